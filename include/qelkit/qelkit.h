@@ -1,0 +1,14 @@
+/*
+ * qelkit_c: the whole public interface.
+ *
+ * Programs that link qelkit3 instead of the full library define QELKIT3 before
+ * including this header (see qeldefs.h).
+ */
+#ifndef QELKIT_QELKIT_H
+#define QELKIT_QELKIT_H
+
+#include "qeldefs.h"
+#include "qelcore.h"
+#include "qelcontainers.h"
+
+#endif /* QELKIT_QELKIT_H */

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: native, win32 (under Wine) and the
+# sanitizer build. Exits non-zero if any test of any target fails.
+# QELKIT_PRESETS="native" limits the run to some of the targets.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+
+jobs=$(nproc 2>/dev/null || echo 2)
+failed=()
+for preset in ${QELKIT_PRESETS:-native win32 asan}; do
+  echo "==== $preset"
+  if cmake --preset "$preset" >/dev/null &&
+     cmake --build --preset "$preset" -j "$jobs" &&
+     ctest --preset "$preset" -j "$jobs"; then
+    echo "==== $preset: passed"
+  else
+    echo "==== $preset: FAILED"
+    failed+=("$preset")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"

@@ -1,0 +1,124 @@
+// Bounded copies, appends and comparisons: nothing is written unless the
+// caller's destination size allows it.
+#include <qelkit/qelcore.h>
+
+#include <cstring>
+
+namespace {
+
+size_t boundedLength(const char* s, size_t limit) {
+    const void* end = std::memchr(s, 0, limit);
+    return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : limit;
+}
+
+// Copies up to count characters of src (stopping at its terminator) to dst and
+// terminates; returns the number copied. The caller has checked the room.
+uint32_t appendText(char* dst, const char* src, uint32_t count) {
+    const size_t n = boundedLength(src, count);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+// The first count characters of src; where src ends earlier, the rest of the
+// count is filled with zero bytes.
+void copyPadded(char* dst, const char* src, uint32_t count) {
+    const size_t n = boundedLength(src, count);
+    std::memcpy(dst, src, n);
+    std::memset(dst + n, 0, count - n);
+}
+
+// Where an append goes: behind the destination's terminator, but never behind
+// the present length the caller vouched for, so the bound check stays true.
+char* appendPoint(char* dst, uint32_t length) { return dst + boundedLength(dst, length); }
+
+}  // namespace
+
+extern "C" {
+
+QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
+    if (count > dstSize) return eqelFailed;
+    if (count) std::memcpy(dst, src, count);
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qel_memcpy_zc(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
+    if (dst == nullptr || dstSize == 0 || src == nullptr || count == 0) return eqelFailed;
+    return qel_memcpy(dst, dstSize, src, count);
+}
+
+QEL_RESULT QELAPI qel_memmove(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
+    if (count > dstSize) return eqelFailed;
+    if (count) std::memmove(dst, src, count);
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qel_strcpy(char* dst, uint32_t dstSize, const char* src, uint32_t count) {
+    if (count >= dstSize) return eqelFailed;
+    copyPadded(dst, src, count);
+    dst[count] = '\0';
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qel_strcpy_amap(char* dst, uint32_t dstSize, const char* src, uint32_t count) {
+    if (count < dstSize) return qel_strcpy(dst, dstSize, src, count);
+    if (dstSize == 0) return eqelFailed;  // not even room for the terminator
+    copyPadded(dst, src, dstSize - 1);
+    dst[dstSize - 1] = '\0';
+    return eqelOutOfRange;
+}
+
+QEL_RESULT QELAPI qel_strcpy_amap2(char* dst, uint32_t dstSize, const char* src) {
+    return qel_strcpy_amap(dst, dstSize, src, static_cast<uint32_t>(std::strlen(src)));
+}
+
+QEL_RESULT QELAPI qel_strcat(char* dst, uint32_t dstSize, uint32_t length, const char* src,
+                             uint32_t count) {
+    // Compared in 64 bits so that no sum wraps past the bound.
+    if (uint64_t(length) + count + 1 > dstSize) return eqelFailed;
+    appendText(appendPoint(dst, length), src, count);
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qel_strcat2(char* dst, uint32_t dstSize, const char* src) {
+    return qel_strcat(dst, dstSize, static_cast<uint32_t>(std::strlen(dst)), src,
+                      static_cast<uint32_t>(std::strlen(src)));
+}
+
+QEL_RESULT QELAPI qel_strcat_amap(char* dst, uint32_t dstSize, uint32_t length, const char* src,
+                                  uint32_t count) {
+    if (uint64_t(length) + count + 1 <= dstSize) return qel_strcat(dst, dstSize, length, src, count);
+    if (uint64_t(length) + 1 <= dstSize) {
+        char* at = appendPoint(dst, length);
+        appendText(at, src, dstSize - 1 - static_cast<uint32_t>(at - dst));
+    }
+    return eqelOutOfRange;
+}
+
+QEL_RESULT QELAPI qel_strcat_amap2(char* dst, uint32_t dstSize, const char* src) {
+    return qel_strcat_amap(dst, dstSize, static_cast<uint32_t>(std::strlen(dst)), src,
+                           static_cast<uint32_t>(std::strlen(src)));
+}
+
+QEL_RESULT QELAPI qel_wcscat2(uint16_t* dst, uint32_t dstBytes, const uint16_t* src) {
+    const uint32_t capacity = dstBytes / 2;
+    uint32_t length = 0;
+    while (length < capacity && dst[length]) ++length;
+    uint32_t count = 0;
+    while (src[count]) ++count;
+    if (uint64_t(length) + count + 1 > capacity) return eqelFailed;
+    std::memcpy(dst + length, src, count * sizeof(uint16_t));
+    dst[length + count] = 0;
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qel_memcmp(const void* a, uint32_t aSize, const void* b, uint32_t count) {
+    if (aSize < count) return eqelLogicError;
+    return std::memcmp(a, b, count) == 0 ? eqelSucceeded : eqelFailed;
+}
+
+QEL_RESULT QELAPI qel_strcmp(const char* a, uint32_t aSize, const char* b, uint32_t count) {
+    return qel_memcmp(a, aSize, b, count);
+}
+
+}  // extern "C"

@@ -1,0 +1,63 @@
+// Win32 implementation of the platform layer.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace qelkit::platform {
+
+void debugOutput(const char* text) { OutputDebugStringA(text); }
+
+// The box text is Shift-JIS: "Handing this text to the developer of this
+// software is the shortest way to the bug. Copy the text when you tell them."
+static const char kFatalBoxText[] =
+    "\x82\xb1\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xf0\x82\xb1\x82\xcc\x83\x5c"
+    "\x83\x74\x83\x67\x82\xcc\x8a\x4a\x94\xad\x8e\xd2\x82\xc9\x93\x6e\x82\xb9\x82\xce"
+    "\x81\x41\x83\x6f\x83\x4f\x94\xad\x8c\xa9\x82\xcc\x8b\xdf\x93\xb9\x82\xc8\x82\xe8"
+    "\x82\xdc\x82\xb7\x81\x42"
+    "\n \t\t"
+    "\x8a\x4a\x94\xad\x8e\xd2\x82\xc9\x92\x6d\x82\xe7\x82\xb9\x82\xe9\x82\xc6\x82\xab"
+    "\x82\xcd\x82\xb1\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67\x82\xf0\x93\x5d\x8b\x4c"
+    "\x82\xb5\x82\xc4\x82\xa0\x82\xb0\x82\xdc\x82\xb5\x82\xe5\x82\xa4\x81\x42";
+
+void presentFatalReport(const char* reportFile, const char*) {
+    ShellExecuteA(nullptr, "open", reportFile, nullptr, nullptr, SW_SHOWNORMAL);
+    MessageBoxA(nullptr, kFatalBoxText, "Message", MB_OK);
+}
+
+void sleepMilliseconds(uint32_t ms) { Sleep(ms); }
+
+bool queryMemoryStatus(MemoryStatus* status) {
+    MEMORYSTATUS ms;
+    ms.dwLength = sizeof ms;  // 32 bytes on the 32-bit platform
+    GlobalMemoryStatus(&ms);
+    status->totalPhysical = static_cast<uint32_t>(ms.dwTotalPhys);
+    status->availablePhysical = static_cast<uint32_t>(ms.dwAvailPhys);
+    return true;
+}
+
+bool queryVersion(VersionInfo* info) {
+    OSVERSIONINFOA v;
+    v.dwOSVersionInfoSize = sizeof v;  // 148 bytes
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExA(&v)) return false;
+#pragma GCC diagnostic pop
+    info->platformId = v.dwPlatformId;
+    info->major = v.dwMajorVersion;
+    info->minor = v.dwMinorVersion;
+    return true;
+}
+
+void* loadLibrary(const char* fileName) { return reinterpret_cast<void*>(LoadLibraryA(fileName)); }
+
+void* findSymbol(void* module, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+bool unloadLibrary(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) != 0; }
+
+}  // namespace qelkit::platform
+
+// The entry point does no work: every object is created explicitly.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

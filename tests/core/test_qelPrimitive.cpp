@@ -1,0 +1,168 @@
+// The bounded copy, append and compare family: exact fits succeed, one byte
+// less fails and leaves the destination untouched.
+#include <gtest/gtest.h>
+#include <qelkit/qelkit.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A destination with guard bytes on both sides, to catch any write past it.
+struct Guarded {
+    char raw[64];
+    char* dst = raw + 16;
+    Guarded() { std::memset(raw, '#', sizeof raw); }
+    bool guardsIntact(uint32_t size) const {
+        for (int i = 0; i < 16; ++i)
+            if (raw[i] != '#') return false;
+        for (size_t i = 16 + size; i < sizeof raw; ++i)
+            if (raw[i] != '#') return false;
+        return true;
+    }
+};
+
+TEST(Bounded, MemcpyAndMemmoveBounds) {
+    struct {
+        uint32_t dstSize, count;
+        QEL_RESULT result;
+    } cases[] = {{8, 8, eqelSucceeded}, {8, 9, eqelFailed}, {8, 0, eqelSucceeded}, {0, 0, eqelSucceeded}};
+    const char src[] = "abcdefghij";
+    for (const auto& c : cases) {
+        Guarded g;
+        EXPECT_EQ(qel_memcpy(g.dst, c.dstSize, src, c.count), c.result);
+        if (c.result == eqelSucceeded) EXPECT_EQ(std::memcmp(g.dst, src, c.count), 0);
+        else EXPECT_EQ(g.dst[0], '#');
+        EXPECT_TRUE(g.guardsIntact(c.dstSize));
+        Guarded m;
+        EXPECT_EQ(qel_memmove(m.dst, c.dstSize, src, c.count), c.result);
+    }
+    char overlap[] = "123456789";
+    EXPECT_EQ(qel_memmove(overlap + 2, 7, overlap, 7), eqelSucceeded);
+    EXPECT_STREQ(overlap, "121234567");
+    char d[4];
+    EXPECT_EQ(qel_memcpy_zc(d, 4, src, 0), eqelFailed);
+    EXPECT_EQ(qel_memcpy_zc(d, 0, src, 0), eqelFailed);
+    EXPECT_EQ(qel_memcpy_zc(nullptr, 4, src, 4), eqelFailed);
+    EXPECT_EQ(qel_memcpy_zc(d, 4, nullptr, 4), eqelFailed);
+    EXPECT_EQ(qel_memcpy_zc(d, 4, src, 5), eqelFailed);
+    EXPECT_EQ(qel_memcpy_zc(d, 4, src, 4), eqelSucceeded);
+}
+
+TEST(Bounded, StrcpyTerminatorInLastByte) {
+    Guarded g;
+    EXPECT_EQ(qel_strcpy(g.dst, 6, "abcdefgh", 6), eqelFailed);  // count equal to the size
+    EXPECT_EQ(g.dst[0], '#');
+    EXPECT_EQ(qel_strcpy(g.dst, 6, "abcdefgh", 5), eqelSucceeded);
+    EXPECT_STREQ(g.dst, "abcde");
+    EXPECT_TRUE(g.guardsIntact(6));
+    // A shorter source: the rest of the count is zero-filled.
+    Guarded z;
+    EXPECT_EQ(qel_strcpy(z.dst, 6, "ab", 4), eqelSucceeded);
+    EXPECT_EQ(std::string(z.dst, 6), std::string("ab\0\0\0#", 6));
+}
+
+TEST(Bounded, StrcpyAsMuchAsPossible) {
+    Guarded g;
+    EXPECT_EQ(qel_strcpy_amap(g.dst, 4, "abcdef", 6), eqelOutOfRange);
+    EXPECT_STREQ(g.dst, "abc");
+    EXPECT_TRUE(g.guardsIntact(4));
+    EXPECT_EQ(qel_strcpy_amap2(g.dst, 4, "abcdef"), eqelOutOfRange);
+    EXPECT_STREQ(g.dst, "abc");
+    EXPECT_EQ(qel_strcpy_amap2(g.dst, 4, "xyz"), eqelSucceeded);
+    EXPECT_STREQ(g.dst, "xyz");
+    Guarded none;
+    EXPECT_EQ(qel_strcpy_amap(none.dst, 0, "abc", 3), eqelFailed);  // no room even for the terminator
+    EXPECT_TRUE(none.guardsIntact(0));
+}
+
+TEST(Bounded, StrcatBoundaries) {
+    struct {
+        uint32_t size;
+        const char* src;
+        uint32_t count;
+        QEL_RESULT result;
+        const char* after;
+    } cases[] = {
+        {10, "1234", 4, eqelSucceeded, "hello1234"},  // 5 + 4 + 1 == 10: exact fit
+        {9, "1234", 4, eqelFailed, "hello"},
+        {10, "12345678", 2, eqelSucceeded, "hello12"},
+        {10, "1", 4, eqelSucceeded, "hello1"},  // the source ends before the count
+    };
+    for (const auto& c : cases) {
+        Guarded g;
+        std::strcpy(g.dst, "hello");
+        EXPECT_EQ(qel_strcat(g.dst, c.size, 5, c.src, c.count), c.result) << c.src;
+        EXPECT_STREQ(g.dst, c.after);
+        EXPECT_TRUE(g.guardsIntact(c.size));
+    }
+    Guarded g;
+    std::strcpy(g.dst, "ab");
+    EXPECT_EQ(qel_strcat2(g.dst, 5, "cd"), eqelSucceeded);
+    EXPECT_EQ(qel_strcat2(g.dst, 5, "e"), eqelFailed);
+    EXPECT_STREQ(g.dst, "abcd");
+}
+
+TEST(Bounded, StrcatAsMuchAsPossible) {
+    struct {
+        uint32_t size, length;
+        const char* start;
+        const char* src;
+        QEL_RESULT result;
+        const char* after;
+    } cases[] = {
+        {10, 5, "hello", "123456", eqelOutOfRange, "hello1234"},
+        {10, 5, "hello", "1234", eqelSucceeded, "hello1234"},
+        {6, 5, "hello", "12", eqelOutOfRange, "hello"},  // already full
+    };
+    for (const auto& c : cases) {
+        Guarded g;
+        std::strcpy(g.dst, c.start);
+        EXPECT_EQ(qel_strcat_amap(g.dst, c.size, c.length, c.src, uint32_t(std::strlen(c.src))), c.result);
+        EXPECT_STREQ(g.dst, c.after);
+        EXPECT_TRUE(g.guardsIntact(c.size));
+        Guarded h;
+        std::strcpy(h.dst, c.start);
+        EXPECT_EQ(qel_strcat_amap2(h.dst, c.size, c.src), c.result);
+        EXPECT_STREQ(h.dst, c.after);
+    }
+    // A present length that already fills the destination: nothing is written.
+    Guarded g;
+    std::memcpy(g.dst, "abcd", 4);
+    EXPECT_EQ(qel_strcat_amap(g.dst, 4, 4, "x", 1), eqelOutOfRange);
+    EXPECT_TRUE(g.guardsIntact(4));
+    EXPECT_EQ(std::string(g.dst, 4), "abcd");
+}
+
+TEST(Bounded, StrcatNeverWritesPastTheVouchedLength) {
+    // The caller says the text is 2 long although it is not terminated there:
+    // the append goes behind the vouched length, so the bound still holds.
+    Guarded g;
+    std::memcpy(g.dst, "abcdef", 6);
+    EXPECT_EQ(qel_strcat(g.dst, 6, 2, "xyz", 3), eqelSucceeded);
+    EXPECT_STREQ(g.dst, "abxyz");
+    EXPECT_TRUE(g.guardsIntact(6));
+}
+
+TEST(Bounded, WideAppend) {
+    uint16_t dst[6] = {'a', 'b', 0, 0x7777, 0x7777, 0x7777};
+    const uint16_t src[] = {'c', 'd', 'e', 0};
+    EXPECT_EQ(qel_wcscat2(dst, 10, src), eqelFailed);  // 2 + 3 + 1 > 5 units
+    EXPECT_EQ(dst[2], 0);
+    EXPECT_EQ(qel_wcscat2(dst, 12, src), eqelSucceeded);
+    const uint16_t expected[6] = {'a', 'b', 'c', 'd', 'e', 0};
+    EXPECT_EQ(std::memcmp(dst, expected, sizeof dst), 0);
+}
+
+TEST(Bounded, Comparisons) {
+    EXPECT_EQ(qel_memcmp("abcd", 4, "abcd", 4), eqelSucceeded);
+    EXPECT_EQ(qel_memcmp("abcd", 4, "abce", 4), eqelFailed);
+    EXPECT_EQ(qel_memcmp("abc", 3, "abcd", 4), eqelLogicError);
+    EXPECT_EQ(qel_memcmp("x", 0, "y", 0), eqelSucceeded);
+    // Terminators have no special meaning in qel_strcmp.
+    EXPECT_EQ(qel_strcmp("ab\0x", 4, "ab\0y", 4), eqelFailed);
+    EXPECT_EQ(qel_strcmp("ab\0x", 4, "ab\0x", 4), eqelSucceeded);
+    EXPECT_EQ(qel_strcmp("ab", 2, "abc", 3), eqelLogicError);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "qeltest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace qeltest {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    std::mt19937 gen(rd());
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, "qelkit-%08x", static_cast<unsigned>(gen()));
+        std::error_code ec;
+        if (fs::create_directory(base / name, ec)) {
+            path_ = base / name;
+            return;
+        }
+    }
+    ADD_FAILURE() << "cannot create a temporary directory under " << base;
+}
+
+TempDir::TempDir(const std::string& fixedName) {
+    path_ = fs::temp_directory_path() / ("qelkit-" + fixedName);
+    // Only the parent process starts it empty and cleans up; the child of a
+    // death test works in what the parent prepared.
+    owner_ = !inDeathTestChild();
+    std::error_code ec;
+    if (owner_) fs::remove_all(path_, ec);
+    fs::create_directories(path_, ec);
+}
+
+TempDir::~TempDir() {
+    if (!owner_ || path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
+
+ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+    std::error_code ec;
+    fs::current_path(previous_, ec);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(gen());
+    return v;
+}
+
+std::string hex(const void* data, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+}  // namespace qeltest
