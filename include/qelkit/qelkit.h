@@ -10,5 +10,7 @@
 #include "qeldefs.h"
 #include "qelcore.h"
 #include "qelcontainers.h"
+#include "qelio.h"
+#include "qelhash.h"
 
 #endif /* QELKIT_QELKIT_H */
