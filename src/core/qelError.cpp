@@ -47,6 +47,7 @@ void QELCAPI qelErrorMessage(const char* condition, const char* file, int32_t li
 }
 
 QEL_RESULT QELCAPI qelOutputDebugString(const char* format, ...) {
+    if (format == nullptr) return eqelFailed;
     char text[2048];
     va_list args;
     va_start(args, format);
