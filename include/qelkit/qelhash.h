@@ -17,6 +17,16 @@ QELKIT_EXTERN_C_BEGIN
 /* ----------------------------------------------------------- MD5 adapter */
 
 /* ------------------------------------------------- CRC and small hashes */
+/*
+ * Small non-cryptographic checksums of a block, starting from h = 0, in
+ * wrapping 32-bit arithmetic:
+ *   qelHash8   h = h ^ (h + 8b), result h mod 251
+ *   qelHash16  h = h + 8b,       result h mod 65521
+ *   qelHash24  h = h ^ (h + 8b), result (h mod 65521) & 0xFFFFFF
+ */
+uint8_t QELCAPI qelHash8(const void *data, uint32_t size);
+uint16_t QELCAPI qelHash16(const void *data, uint32_t size);
+uint32_t QELCAPI qelHash24(const void *data, uint32_t size);
 
 QELKIT_EXTERN_C_END
 
