@@ -37,28 +37,27 @@ QEL_MEMORYSTREAM* memoryOf(const QEL_STREAM* s) { return static_cast<QEL_MEMORYS
 FILE* fileOf(const QEL_STREAM* s) { return static_cast<FILE*>(s->mObject); }
 QEL_FILE64* file64Of(const QEL_STREAM* s) { return static_cast<QEL_FILE64*>(s->mObject); }
 
-// Reverses the byte order of count elements of N bytes in place.
+// Reverses the byte order of count elements of N bytes in place. The same
+// reversal as qelReverseEndian16/32/64, written inline so that the loop
+// compiles to vector shuffles instead of one call per element.
+template <typename T>
+void reverseEach(uint8_t* p, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i, p += sizeof(T)) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
+        else if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
+        else v = __builtin_bswap64(v);
+        std::memcpy(p, &v, sizeof v);
+    }
+}
+
 template <unsigned N>
 void reverseElements(void* data, uint32_t count) {
     auto* p = static_cast<uint8_t*>(data);
-    for (uint32_t i = 0; i < count; ++i, p += N) {
-        if constexpr (N == 2) {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            v = qelReverseEndian16(v);
-            std::memcpy(p, &v, 2);
-        } else if constexpr (N == 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            v = qelReverseEndian32(v);
-            std::memcpy(p, &v, 4);
-        } else {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            v = qelReverseEndian64(v);
-            std::memcpy(p, &v, 8);
-        }
-    }
+    if constexpr (N == 2) reverseEach<uint16_t>(p, count);
+    else if constexpr (N == 4) reverseEach<uint32_t>(p, count);
+    else reverseEach<uint64_t>(p, count);
 }
 
 // Buffered-file reads. The indicators are tested before the first read, so a
