@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "ratios.h"
 
@@ -18,8 +17,9 @@ namespace {
 constexpr uint32_t kTotal = 1u << 20;
 
 std::string scratchFile(const char* tag) {
+    std::random_device rd;
     return (std::filesystem::temp_directory_path() /
-            ("qelkit-bench-" + std::string(tag) + "-" + std::to_string(getpid()) + ".bin"))
+            ("qelkit-bench-" + std::string(tag) + "-" + std::to_string(rd()) + ".bin"))
         .string();
 }
 

@@ -55,16 +55,21 @@ TEST(FileQuery, SizesBeyondFourGiB) {
 }
 
 // The 64-bit size goes through the directory search on Windows, where a
-// wildcard gives its first match; POSIX takes the pattern as a name.
-TEST(FileQuery, SizeOfAWildcardPattern) {
+// wildcard gives its first match and a directory its entry's size; POSIX
+// takes the pattern as a name.
+TEST(FileQuery, SizeThroughTheDirectorySearch) {
     qeltest::TempDir dir;
     qeltest::writeFile(dir.file("only.dat"), "abcdefg");
     uint32_t high = 9, low = 9;
+    EXPECT_EQ(qelFileSize64(dir.path().string().c_str(), &high, &low), 1);
 #ifdef _WIN32
+    EXPECT_EQ(high, 0u);
+    EXPECT_EQ(low, 0u);
     EXPECT_EQ(qelFileSize64(dir.file("*.dat").c_str(), &high, &low), 1);
     EXPECT_EQ(high, 0u);
     EXPECT_EQ(low, 7u);
 #else
+    high = low = 9;
     EXPECT_EQ(qelFileSize64(dir.file("*.dat").c_str(), &high, &low), 0);
     EXPECT_EQ(low, 9u);
 #endif
