@@ -44,13 +44,19 @@ void oursMemoryWrite(benchmark::State& state) {
     report(state);
 }
 
+// The peers copy to and from a block of a memory stream as well: the same
+// allocation, so that both sides see the same alignment between source and
+// destination (memcpy's speed on large pieces depends on it).
 void peerMemoryWrite(benchmark::State& state) {
     const auto piece = static_cast<uint32_t>(state.range(0));
-    std::vector<uint8_t> src(piece, 1), dst(kTotal);
+    std::vector<uint8_t> src(piece, 1);
+    QEL_MEMORYSTREAM* block = qelAllocMemoryStream(kTotal);
+    uint8_t* dst = block->mData;
     for (auto _ : state) {
-        for (uint32_t done = 0; done < kTotal; done += piece) gMemcpy(dst.data() + done, src.data(), piece);
+        for (uint32_t done = 0; done < kTotal; done += piece) gMemcpy(dst + done, src.data(), piece);
         benchmark::ClobberMemory();
     }
+    qelFreeMemoryStream(&block);
     report(state);
 }
 
@@ -73,12 +79,16 @@ void oursMemoryRead(benchmark::State& state) {
 
 void peerMemoryRead(benchmark::State& state) {
     const auto piece = static_cast<uint32_t>(state.range(0));
-    std::vector<uint8_t> src(kTotal, 1), dst(piece);
+    std::vector<uint8_t> data(kTotal, 1), dst(piece);
+    QEL_MEMORYSTREAM* block = qelAllocMemoryStream(kTotal);
+    qelMemoryStreamWrite(block, data.data(), kTotal);
+    const uint8_t* src = block->mData;
     for (auto _ : state) {
-        for (uint32_t done = 0; done < kTotal; done += piece) gMemcpy(dst.data(), src.data() + done, piece);
+        for (uint32_t done = 0; done < kTotal; done += piece) gMemcpy(dst.data(), src + done, piece);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
+    qelFreeMemoryStream(&block);
     report(state);
 }
 
@@ -101,16 +111,20 @@ void oursMemoryRead32Swapped(benchmark::State& state) {
 
 void peerMemoryRead32Swapped(benchmark::State& state) {
     const auto piece = static_cast<uint32_t>(state.range(0));
-    std::vector<uint8_t> src(kTotal, 1);
+    std::vector<uint8_t> data(kTotal, 1);
     std::vector<uint32_t> dst(piece / 4);
+    QEL_MEMORYSTREAM* block = qelAllocMemoryStream(kTotal);
+    qelMemoryStreamWrite(block, data.data(), kTotal);
+    const uint8_t* src = block->mData;
     for (auto _ : state) {
         for (uint32_t done = 0; done < kTotal; done += piece) {
-            gMemcpy(dst.data(), src.data() + done, piece);
+            gMemcpy(dst.data(), src + done, piece);
             for (auto& v : dst) v = __builtin_bswap32(v);
         }
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
+    qelFreeMemoryStream(&block);
     report(state);
 }
 
