@@ -37,11 +37,12 @@ QEL_MEMORYSTREAM* memoryOf(const QEL_STREAM* s) { return static_cast<QEL_MEMORYS
 FILE* fileOf(const QEL_STREAM* s) { return static_cast<FILE*>(s->mObject); }
 QEL_FILE64* file64Of(const QEL_STREAM* s) { return static_cast<QEL_FILE64*>(s->mObject); }
 
-// Reverses the byte order of count elements of N bytes in place. The same
-// reversal as qelReverseEndian16/32/64, written inline so that the loop
-// compiles to vector shuffles instead of one call per element.
+// Reverses the byte order of count elements of type T in place: the reversal
+// of qelReverseEndian16/32/64, written inline so that the loop compiles to
+// vector shuffles instead of one call per element.
 template <typename T>
-void reverseEach(uint8_t* p, uint32_t count) {
+void reverseElements(void* data, uint32_t count) {
+    auto* p = static_cast<uint8_t*>(data);
     for (uint32_t i = 0; i < count; ++i, p += sizeof(T)) {
         T v;
         std::memcpy(&v, p, sizeof v);
@@ -50,14 +51,6 @@ void reverseEach(uint8_t* p, uint32_t count) {
         else v = __builtin_bswap64(v);
         std::memcpy(p, &v, sizeof v);
     }
-}
-
-template <unsigned N>
-void reverseElements(void* data, uint32_t count) {
-    auto* p = static_cast<uint8_t*>(data);
-    if constexpr (N == 2) reverseEach<uint16_t>(p, count);
-    else if constexpr (N == 4) reverseEach<uint32_t>(p, count);
-    else reverseEach<uint64_t>(p, count);
 }
 
 // Buffered-file reads. The indicators are tested before the first read, so a
@@ -119,12 +112,12 @@ QEL_RESULT clearFile(QEL_STREAM* s) {
     return eqelSucceeded;
 }
 
-template <unsigned N>
+template <typename T>
 QEL_RESULT readTyped(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    if (size % N) return eqelArgumentError;
+    if (size % sizeof(T)) return eqelArgumentError;
     uint32_t got = 0;
     const QEL_RESULT r = qelStreamRead(s, buf, size, &got);
-    if (s->mConvertByteOrder) reverseElements<N>(buf, got / N);
+    if (s->mConvertByteOrder) reverseElements<T>(buf, got / sizeof(T));
     if (pRead) *pRead = got;
     return r;
 }
@@ -148,15 +141,15 @@ QEL_RESULT peek(QEL_STREAM* s, Read read) {
     return r;
 }
 
-template <unsigned N>
+template <typename T>
 QEL_RESULT processTyped(QEL_STREAM* s, void* buf, uint32_t size, QEL_STREAM_PROCESS_FUNCTION fn,
                         void* user) {
-    if (size % N) return eqelArgumentError;
+    if (size % sizeof(T)) return eqelArgumentError;
     if (!s->mConvertByteOrder) return fn(s, buf, size, user);
     void* copy = qelAllocateFast(size);
     if (copy == nullptr) return eqelOutOfMemory;
     std::memcpy(copy, buf, size);
-    reverseElements<N>(copy, size / N);
+    reverseElements<T>(copy, size / sizeof(T));
     const QEL_RESULT r = fn(s, copy, size, user);
     qelFree(&copy);
     return r;
@@ -327,15 +320,15 @@ QEL_RESULT QELAPI qelStreamRead8(QEL_STREAM* s, void* buf, uint32_t size, uint32
 }
 
 QEL_RESULT QELAPI qelStreamRead16(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return readTyped<2>(s, buf, size, pRead);
+    return readTyped<uint16_t>(s, buf, size, pRead);
 }
 
 QEL_RESULT QELAPI qelStreamRead32(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return readTyped<4>(s, buf, size, pRead);
+    return readTyped<uint32_t>(s, buf, size, pRead);
 }
 
 QEL_RESULT QELAPI qelStreamRead64(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return readTyped<8>(s, buf, size, pRead);
+    return readTyped<uint64_t>(s, buf, size, pRead);
 }
 
 QEL_RESULT QELAPI qelStreamRef(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
@@ -343,15 +336,15 @@ QEL_RESULT QELAPI qelStreamRef(QEL_STREAM* s, void* buf, uint32_t size, uint32_t
 }
 
 QEL_RESULT QELAPI qelStreamRef16(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return peek(s, [&] { return readTyped<2>(s, buf, size, pRead); });
+    return peek(s, [&] { return readTyped<uint16_t>(s, buf, size, pRead); });
 }
 
 QEL_RESULT QELAPI qelStreamRef32(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return peek(s, [&] { return readTyped<4>(s, buf, size, pRead); });
+    return peek(s, [&] { return readTyped<uint32_t>(s, buf, size, pRead); });
 }
 
 QEL_RESULT QELAPI qelStreamRef64(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    return peek(s, [&] { return readTyped<8>(s, buf, size, pRead); });
+    return peek(s, [&] { return readTyped<uint64_t>(s, buf, size, pRead); });
 }
 
 // ------------------------------------------------------------- writing
@@ -370,15 +363,15 @@ QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size
 }
 
 QEL_RESULT QELAPI qelStreamWrite16(QEL_STREAM* s, const void* data, uint32_t size) {
-    return processTyped<2>(s, const_cast<void*>(data), size, writeHook, nullptr);
+    return processTyped<uint16_t>(s, const_cast<void*>(data), size, writeHook, nullptr);
 }
 
 QEL_RESULT QELAPI qelStreamWrite32(QEL_STREAM* s, const void* data, uint32_t size) {
-    return processTyped<4>(s, const_cast<void*>(data), size, writeHook, nullptr);
+    return processTyped<uint32_t>(s, const_cast<void*>(data), size, writeHook, nullptr);
 }
 
 QEL_RESULT QELAPI qelStreamWrite64(QEL_STREAM* s, const void* data, uint32_t size) {
-    return processTyped<8>(s, const_cast<void*>(data), size, writeHook, nullptr);
+    return processTyped<uint64_t>(s, const_cast<void*>(data), size, writeHook, nullptr);
 }
 
 // ------------------------------------------------------- processing hooks
@@ -390,17 +383,17 @@ QEL_RESULT QELAPI qelStreamProcess(QEL_STREAM* s, void* buf, uint32_t size,
 
 QEL_RESULT QELAPI qelStreamProcess16(QEL_STREAM* s, void* buf, uint32_t size,
                                      QEL_STREAM_PROCESS_FUNCTION fn, void* user) {
-    return processTyped<2>(s, buf, size, fn, user);
+    return processTyped<uint16_t>(s, buf, size, fn, user);
 }
 
 QEL_RESULT QELAPI qelStreamProcess32(QEL_STREAM* s, void* buf, uint32_t size,
                                      QEL_STREAM_PROCESS_FUNCTION fn, void* user) {
-    return processTyped<4>(s, buf, size, fn, user);
+    return processTyped<uint32_t>(s, buf, size, fn, user);
 }
 
 QEL_RESULT QELAPI qelStreamProcess64(QEL_STREAM* s, void* buf, uint32_t size,
                                      QEL_STREAM_PROCESS_FUNCTION fn, void* user) {
-    return processTyped<8>(s, buf, size, fn, user);
+    return processTyped<uint64_t>(s, buf, size, fn, user);
 }
 
 }  // extern "C"
