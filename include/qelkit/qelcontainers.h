@@ -35,7 +35,80 @@ uint32_t QELAPI qelBufferSize(const QEL_BUFFER *buffer);
 uint8_t *QELAPI qelBufferPointer(const QEL_BUFFER *buffer);
 
 /* ----------------------------------------------------------- memory stream */
-/* (memory stream section) */
+
+/*
+ * A block of bytes with a read/write position: the library's in-memory file.
+ * The end of the stream is the end of the block. A memory stream owns its
+ * block; an adapter is the same record laid over memory that stays the
+ * caller's (the caller keeps it valid and its size unchanged).
+ */
+typedef struct QEL_MEMORYSTREAM {
+    uint8_t *mData;
+    uint32_t mSize;
+    uint32_t mSeekPoint;
+} QEL_MEMORYSTREAM;
+
+typedef QEL_MEMORYSTREAM QEL_MEMORYSTREAM_ADAPTER;
+
+/* Seek origins; the generic stream uses the same three values. Offsets are
+   unsigned: a backward move is the two's complement of the distance. */
+typedef enum QEL_MEMORYSTREAM_SEEK {
+    eqelMemoryStreamSeekSet = 0,
+    eqelMemoryStreamSeekCurrent = 1,
+    eqelMemoryStreamSeekEnd = 2
+} QEL_MEMORYSTREAM_SEEK;
+
+/* A stream over size zero bytes, position 0; size 0: null. */
+QEL_MEMORYSTREAM *QELAPI qelAllocMemoryStream(uint32_t size);
+/* An owned copy of the source's whole block, at the source's position. */
+QEL_MEMORYSTREAM *QELAPI qelAllocMemoryStreamCopy(const QEL_MEMORYSTREAM *source);
+QEL_RESULT QELAPI qelFreeMemoryStream(QEL_MEMORYSTREAM **ppStream);
+
+/* Adapters over the caller's memory; releasing one leaves the memory alone. */
+void QELAPI qelMemoryStreamAdapterInit(QEL_MEMORYSTREAM_ADAPTER *adapter, void *memory,
+                                       uint32_t size);
+QEL_MEMORYSTREAM_ADAPTER *QELAPI qelAllocMemoryStreamAdapter(void *memory, uint32_t size);
+QEL_MEMORYSTREAM_ADAPTER *QELCAPI qelAllocMemoryStreamAdapterCopy(
+    const QEL_MEMORYSTREAM_ADAPTER *source);
+QEL_RESULT QELAPI qelFreeMemoryStreamAdapter(QEL_MEMORYSTREAM_ADAPTER **ppAdapter);
+
+/* Position. A seek beyond the end or across the overflow test fails and leaves
+   the position alone; seeking to exactly the end is allowed. */
+QEL_RESULT QELAPI qelMemoryStreamSeek(QEL_MEMORYSTREAM *stream, uint32_t offset, uint32_t origin);
+/* Moves the position back by count (at most 0x80000000). */
+QEL_RESULT QELAPI qelMemoryStreamPopBack(QEL_MEMORYSTREAM *stream, uint32_t count);
+uint32_t QELAPI qelMemoryStreamGetSeekPoint(const QEL_MEMORYSTREAM *stream);
+uint32_t QELAPI qelMemoryStreamNowOffset(const QEL_MEMORYSTREAM *stream);
+uint8_t *QELAPI qelMemoryStreamPointer(const QEL_MEMORYSTREAM *stream);
+
+/* Reading and writing at the position. A read at the end gives
+   eqelBufferTooSmall; a short read before it succeeds with the smaller count.
+   Writes never grow the block, except the dynamic write (memory streams only),
+   which grows it once by the library's growth rule. */
+QEL_RESULT QELAPI qelMemoryStreamRead(QEL_MEMORYSTREAM *stream, void *dst, uint32_t count,
+                                      uint32_t *pRead);
+QEL_RESULT QELAPI qelMemoryStreamGet8(QEL_MEMORYSTREAM *stream, uint8_t *pByte);
+QEL_RESULT QELAPI qelMemoryStreamWrite(QEL_MEMORYSTREAM *stream, const void *data, uint32_t count);
+QEL_RESULT QELAPI qelMemoryStreamPut8(QEL_MEMORYSTREAM *stream, uint32_t value);
+QEL_RESULT QELAPI qelMemoryStreamDynamicWrite(QEL_MEMORYSTREAM *stream, const void *data,
+                                              uint32_t count);
+/* Copies out of the block from its start: mode 0 the whole block, 1 as much as
+   dst holds, 3 the bytes before the position. */
+QEL_RESULT QELAPI qelMemoryStreamWriteToMemory(const QEL_MEMORYSTREAM *stream, void *dst,
+                                               uint32_t dstSize, uint32_t mode);
+
+/* Whole-block operations. Resize and the loads are for memory streams only and
+   leave the position where it was, even beyond a smaller block's end. */
+QEL_RESULT QELAPI qelMemoryStreamResize(QEL_MEMORYSTREAM *stream, uint32_t newSize);
+QEL_RESULT QELAPI qelMemoryStreamClear(QEL_MEMORYSTREAM *stream);
+QEL_RESULT QELAPI qelMemoryStreamLoadFromMemory(QEL_MEMORYSTREAM *stream, const void *data,
+                                                uint32_t size);
+/* mode 0: a file larger than limit fails; mode 1: the file is cut to limit. */
+QEL_RESULT QELAPI qelMemoryStreamLoadFromFile(QEL_MEMORYSTREAM *stream, const char *path,
+                                              uint32_t limit, uint32_t mode);
+/* Replaces the file with the block (flag 0) or the bytes before the position. */
+QEL_RESULT QELAPI qelMemoryStreamDump(const QEL_MEMORYSTREAM *stream, const char *path,
+                                      int32_t flag);
 
 QELKIT_EXTERN_C_END
 

@@ -36,4 +36,37 @@ void* loadLibrary(const char* fileName);
 void* findSymbol(void* module, const char* name);
 bool unloadLibrary(void* module);
 
+// ---- files
+// Paths are bytes in the system's multibyte code page, passed through as they are.
+struct FileStatus {
+    bool isDirectory;
+    uint64_t size;
+};
+// The run time's status call; false if the path cannot be queried.
+bool queryFileStatus(const char* path, FileStatus* status);
+// The size of the first directory entry the path matches (FindFirstFileA, so a
+// wildcard pattern matches; POSIX takes the path literally, by its status).
+bool queryFirstMatchSize(const char* path, uint64_t* size);
+bool setCurrentDirectory(const char* path);
+// GetCurrentDirectoryA's contract: the length without the terminator when the
+// name and its terminator fit into size bytes, else the size it would need
+// (terminator included); 0 on failure.
+uint32_t getCurrentDirectory(char* buf, uint32_t size);
+
+// The run time's unbuffered descriptor layer. Open flags and permissions are
+// the Windows run time's values (_O_WRONLY 0x1, _O_RDWR 0x2, _O_RANDOM 0x10,
+// _O_CREAT 0x100, _O_TRUNC 0x200, _O_BINARY 0x8000; _S_IWRITE 0x80, _S_IREAD
+// 0x100); posix.cpp maps them. Descriptors are -1 when invalid.
+enum class DescriptorError { none, badDescriptor, other };
+int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission);
+bool descriptorClose(int32_t fd);
+// Bytes moved, or -1 with the kind of failure in *error.
+int32_t descriptorRead(int32_t fd, void* buf, uint32_t count, DescriptorError* error);
+int32_t descriptorWrite(int32_t fd, const void* data, uint32_t count);
+// Origin 0 start, 1 current, 2 end; any other origin fails.
+bool descriptorSeek(int32_t fd, int64_t offset, uint32_t origin);
+bool descriptorTell(int32_t fd, uint64_t* position);
+// 1 at the end, 0 elsewhere, -1 for an invalid descriptor; keeps the position.
+int32_t descriptorEOF(int32_t fd);
+
 }  // namespace qelkit::platform

@@ -4,6 +4,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 namespace qelkit::platform {
 
 void debugOutput(const char* text) { OutputDebugStringA(text); }
@@ -56,6 +61,76 @@ void* findSymbol(void* module, const char* name) {
 }
 
 bool unloadLibrary(void* module) { return FreeLibrary(static_cast<HMODULE>(module)) != 0; }
+
+// ---- files
+
+bool queryFileStatus(const char* path, FileStatus* status) {
+    struct _stati64 st;
+    if (_stati64(path, &st) != 0) return false;
+    status->isDirectory = (st.st_mode & _S_IFDIR) != 0;
+    status->size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool queryFirstMatchSize(const char* path, uint64_t* size) {
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(path, &data);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    FindClose(search);
+    return true;
+}
+
+bool setCurrentDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
+
+uint32_t getCurrentDirectory(char* buf, uint32_t size) { return GetCurrentDirectoryA(size, buf); }
+
+// The run time's descriptor calls take the flags and permissions as they are.
+// A negative descriptor never reaches them, so that no invalid-parameter
+// handler can end the process.
+int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
+    return _open(path, static_cast<int>(flags), static_cast<int>(permission));
+}
+
+bool descriptorClose(int32_t fd) { return fd >= 0 && _close(fd) == 0; }
+
+int32_t descriptorRead(int32_t fd, void* buf, uint32_t count, DescriptorError* error) {
+    if (fd < 0) {
+        *error = DescriptorError::badDescriptor;
+        return -1;
+    }
+    const int n = _read(fd, buf, count);
+    if (n < 0) {
+        // The run time reports a descriptor that is not open for reading as EBADF.
+        *error = errno == EBADF ? DescriptorError::badDescriptor : DescriptorError::other;
+        return -1;
+    }
+    *error = DescriptorError::none;
+    return n;
+}
+
+int32_t descriptorWrite(int32_t fd, const void* data, uint32_t count) {
+    if (fd < 0) return -1;
+    return _write(fd, data, count);
+}
+
+bool descriptorSeek(int32_t fd, int64_t offset, uint32_t origin) {
+    if (fd < 0 || origin > 2) return false;
+    return _lseeki64(fd, offset, static_cast<int>(origin)) != -1;
+}
+
+bool descriptorTell(int32_t fd, uint64_t* position) {
+    if (fd < 0) return false;
+    const __int64 here = _telli64(fd);
+    if (here < 0) return false;
+    *position = static_cast<uint64_t>(here);
+    return true;
+}
+
+int32_t descriptorEOF(int32_t fd) {
+    if (fd < 0) return -1;
+    return _eof(fd);
+}
 
 }  // namespace qelkit::platform
 

@@ -1,0 +1,11 @@
+// Internal pieces of the 64-bit file.
+#pragma once
+
+#include <qelkit/qelio.h>
+
+extern "C" {
+
+// A record opened with qelFile64Open, or null (nothing left allocated).
+QEL_FILE64* QELAPI qelAllocFile64(uint32_t flags, const char* path);
+
+}  // extern "C"
