@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +48,21 @@ TEST(Bounded, MemcpyAndMemmoveBounds) {
     EXPECT_EQ(qel_memcpy_zc(d, 4, nullptr, 4), eqelFailed);
     EXPECT_EQ(qel_memcpy_zc(d, 4, src, 5), eqelFailed);
     EXPECT_EQ(qel_memcpy_zc(d, 4, src, 4), eqelSucceeded);
+}
+
+TEST(Bounded, MemcpyEveryShortLength) {
+    // Short copies take their own path; every length up to and past it lands
+    // exactly, with nothing written beside it.
+    std::vector<uint8_t> src(200);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + 1);
+    for (uint32_t n = 0; n <= 130; ++n) {
+        std::vector<uint8_t> area(n + 32, 0xEE);
+        ASSERT_EQ(qel_memcpy(area.data() + 16, n, src.data() + 3, n), eqelSucceeded);
+        for (uint32_t i = 0; i < area.size(); ++i) {
+            const bool inside = i >= 16 && i < 16 + n;
+            ASSERT_EQ(area[i], inside ? src[3 + i - 16] : 0xEE) << "n=" << n << " i=" << i;
+        }
+    }
 }
 
 TEST(Bounded, StrcpyTerminatorInLastByte) {
