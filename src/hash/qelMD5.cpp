@@ -6,6 +6,10 @@
 
 #include "hash/qelCpuFeatures.h"
 
+// The step helpers take and return vectors only where they are inlined into
+// the pair transform, which is compiled for SSE2; no call crosses an ABI.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace qelkit::hash {
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "hash/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
+#include "hash/qelSHA512Round.h"
 
 namespace qelkit::hash {
 
@@ -33,42 +34,33 @@ alignas(32) const uint64_t kSha512K[80] = {
 
 namespace {
 
-inline uint64_t bigSigma0(uint64_t x) { return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39); }
-inline uint64_t bigSigma1(uint64_t x) { return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41); }
 inline uint64_t smallSigma0(uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 inline uint64_t smallSigma1(uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 
 }  // namespace
 
 void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+    uint64_t v[8];
+    for (int i = 0; i < 8; ++i) v[i] = state[i];
     for (; count != 0; --count, p += 128) {
-        uint64_t w[80];
-        for (int i = 0; i < 16; ++i) w[i] = load64be(p + 8 * i);
+        uint64_t wk[80];
+        for (int t = 0; t < 16; ++t) wk[t] = load64be(p + 8 * t);
         for (int t = 16; t < 80; ++t)
-            w[t] = smallSigma1(w[t - 2]) + w[t - 7] + smallSigma0(w[t - 15]) + w[t - 16];
-        uint64_t a = state[0], b = state[1], c = state[2], d = state[3];
-        uint64_t e = state[4], f = state[5], g = state[6], h = state[7];
-#pragma GCC unroll 80
-        for (int t = 0; t < 80; ++t) {
-            const uint64_t t1 = h + bigSigma1(e) + (g ^ (e & (f ^ g))) + kSha512K[t] + w[t];
-            const uint64_t t2 = bigSigma0(a) + ((a & b) | (c & (a | b)));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
+            wk[t] = smallSigma1(wk[t - 2]) + wk[t - 7] + smallSigma0(wk[t - 15]) + wk[t - 16];
+        for (int t = 0; t < 80; ++t) wk[t] += kSha512K[t];
+        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
+        for (int t = 0; t < 80; t += 8) {
+            sha512Round<0>(v, bc, sigma0, wk[t]);
+            sha512Round<1>(v, bc, sigma0, wk[t + 1]);
+            sha512Round<2>(v, bc, sigma0, wk[t + 2]);
+            sha512Round<3>(v, bc, sigma0, wk[t + 3]);
+            sha512Round<4>(v, bc, sigma0, wk[t + 4]);
+            sha512Round<5>(v, bc, sigma0, wk[t + 5]);
+            sha512Round<6>(v, bc, sigma0, wk[t + 6]);
+            sha512Round<7>(v, bc, sigma0, wk[t + 7]);
         }
-        state[0] += a;
-        state[1] += b;
-        state[2] += c;
-        state[3] += d;
-        state[4] += e;
-        state[5] += f;
-        state[6] += g;
-        state[7] += h;
+        v[0] += sigma0;
+        for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
     }
 }
 

@@ -5,6 +5,7 @@
 // AVX2, BMI1 and BMI2.
 #include "hash/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
+#include "hash/qelSHA512Round.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -19,35 +20,6 @@
 namespace qelkit::hash {
 
 namespace {
-
-// One round on the working variables kept in v, where round R (mod 8) finds
-// a at v[-R], b at v[1-R] and so on: nothing moves between rounds. bc carries
-// b ^ c, which is the a ^ b of the round before, into the majority function,
-// and sigma0 carries Sigma0 of the new a, which is added at the start of the
-// next round, off the path from e to the next e.
-template <int R>
-QELKIT_SHA512_INLINE void round(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t wk) {
-    uint64_t& a = v[(8 - R) % 8];
-    const uint64_t b = v[(9 - R) % 8];
-    uint64_t& d = v[(11 - R) % 8];
-    const uint64_t e = v[(12 - R) % 8], f = v[(13 - R) % 8], g = v[(14 - R) % 8];
-    uint64_t& h = v[(15 - R) % 8];
-    a += sigma0;
-    // Ch(e,f,g) = (e & f) | (~e & g): the two terms share no bits, so they add.
-    const uint64_t d0 = d;
-    uint64_t t = h + wk + d;
-    __asm__("" : "+r"(t));
-    t += e & f;
-    t += ~e & g;
-    __asm__("" : "+r"(t));
-    t += std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41);
-    d = t;
-    t -= d0;
-    const uint64_t ab = a ^ b;
-    h = t + ((ab & bc) ^ b);
-    sigma0 = std::rotr(a, 28) ^ std::rotr(a, 34) ^ std::rotr(a, 39);
-    bc = ab;
-}
 
 template <int N>
 QELKIT_SHA512_INLINE __m256i rotr(__m256i x) {
@@ -84,7 +56,7 @@ QELKIT_SHA512_INLINE void scheduleStep(__m256i (&x)[8], __m256i rotr8) {
 template <int R, bool Schedule>
 QELKIT_SHA512_INLINE void groupRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, const uint64_t* wk,
                                      __m256i (&x)[8], __m256i rotr8, uint64_t* ahead, const uint64_t* k) {
-    round<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
+    sha512Round<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
     if constexpr (Schedule && R % 2 == 1) {
         scheduleStep<R / 2>(x, rotr8);
         storeWk(ahead + 4 * (R / 2), k + 2 * (R / 2), x[R / 2]);

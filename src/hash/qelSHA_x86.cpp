@@ -20,24 +20,22 @@ namespace {
 // ---- SHA-1
 //
 // The four state words A..D sit in one register, A in the top lane; E rides in
-// the top lane of a second. The message is kept as 20 groups of four words,
-// each group computed from the four before it.
+// the top lane of a second. The message is 20 groups of four words in a ring
+// of four registers, each group computed from the four before it, three
+// groups before its rounds need it, so that the schedule never holds up the
+// round instructions.
 
-template <int Group>
+template <int G>
 QELKIT_SHANI_INLINE void sha1Group(__m128i (&w)[4], __m128i& abcd, __m128i& e, __m128i& prev) {
-    __m128i& x = w[Group % 4];
-    if constexpr (Group >= 4) {
-        // W[t] = rotl1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]), four at a time.
-        x = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(x, w[(Group + 1) % 4]), w[(Group + 2) % 4]),
-                               w[(Group + 3) % 4]);
-    }
-    __m128i next;
-    if constexpr (Group == 0)
-        next = _mm_add_epi32(e, x);
-    else
-        next = _mm_sha1nexte_epu32(prev, x);  // E from the A of four rounds back
     prev = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, next, Group / 5);
+    abcd = _mm_sha1rnds4_epu32(abcd, e, G / 5);
+    // The next group's E comes from the A before these four rounds.
+    if constexpr (G + 1 < 20) e = _mm_sha1nexte_epu32(prev, w[(G + 1) % 4]);
+    // W[t] = rotl1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]), four at a time: the
+    // group G+4 is finished, the group G+5 begun in the register it takes.
+    if constexpr (G + 4 < 20)
+        w[G % 4] = _mm_sha1msg2_epu32(_mm_xor_si128(w[G % 4], w[(G + 2) % 4]), w[(G + 3) % 4]);
+    if constexpr (G + 5 < 20) w[(G + 1) % 4] = _mm_sha1msg1_epu32(w[(G + 1) % 4], w[(G + 2) % 4]);
 }
 
 template <size_t... G>
@@ -55,7 +53,9 @@ QELKIT_SHANI_TARGET void sha1BlocksShaNi(uint32_t* state, const uint8_t* p, size
         __m128i w[4];
         for (int i = 0; i < 4; ++i)
             w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), reverse);
-        __m128i prev = abcd;
+        __m128i prev;
+        e = _mm_add_epi32(e, w[0]);
+        w[0] = _mm_sha1msg1_epu32(w[0], w[1]);
         sha1Groups(std::make_index_sequence<20>(), w, abcd, e, prev);
         e = _mm_sha1nexte_epu32(prev, eSaved);
         abcd = _mm_add_epi32(abcd, abcdSaved);
@@ -69,19 +69,19 @@ QELKIT_SHANI_TARGET void sha1BlocksShaNi(uint32_t* state, const uint8_t* p, size
 // The state is kept as the pairs ABEF and CDGH that the round instruction
 // takes; 16 groups of four message words, each from the four before it.
 
-template <int Group>
+template <int G>
 QELKIT_SHANI_INLINE void sha256Group(__m128i (&w)[4], __m128i& abef, __m128i& cdgh) {
-    __m128i& x = w[Group % 4];
-    if constexpr (Group >= 4) {
-        // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16], four at a time.
-        const __m128i& last = w[(Group + 3) % 4];
-        x = _mm_add_epi32(_mm_sha256msg1_epu32(x, w[(Group + 1) % 4]), _mm_alignr_epi8(last, w[(Group + 2) % 4], 4));
-        x = _mm_sha256msg2_epu32(x, last);
-    }
-    __m128i wk = _mm_add_epi32(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * Group)));
+    __m128i wk = _mm_add_epi32(w[G % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSha256K + 4 * G)));
     cdgh = _mm_sha256rnds2_epu32(cdgh, abef, wk);
+    // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16], four at a time: the
+    // group G+1 is finished while these rounds run, the group G+3 begun.
+    if constexpr (G + 1 >= 4 && G + 1 < 16) {
+        const __m128i x = _mm_add_epi32(w[(G + 1) % 4], _mm_alignr_epi8(w[G % 4], w[(G + 3) % 4], 4));
+        w[(G + 1) % 4] = _mm_sha256msg2_epu32(x, w[G % 4]);
+    }
     wk = _mm_shuffle_epi32(wk, 0x0e);
     abef = _mm_sha256rnds2_epu32(abef, cdgh, wk);
+    if constexpr (G + 3 >= 4 && G + 3 < 16) w[(G + 3) % 4] = _mm_sha256msg1_epu32(w[(G + 3) % 4], w[G % 4]);
 }
 
 template <size_t... G>
