@@ -5,9 +5,11 @@
 // AVX2, BMI1 and BMI2.
 #include "hash/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
-#include "hash/qelSHA512Round.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+
+#define QELKIT_SHA512_ROUND_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#include "hash/qelSHA512Round.h"
 
 #include <immintrin.h>
 
