@@ -32,6 +32,22 @@ int main(void) {
         CHECK(qelPrime79(40) == 41);
     }
 #endif
+    {
+        /* Digests and HMAC, in both libraries (qelkit3 exports these too). */
+        char text[65];
+        unsigned char mac[16];
+        QEL_SHA256 *sha256 = qelAllocSHA256();
+        CHECK(sha256 != NULL);
+        qelSHA256Load(sha256, "abc", 3);
+        CHECK(qelSHA256FinalDigestStr(sha256, text, sizeof text) == eqelSucceeded);
+        CHECK(strcmp(text, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad") == 0);
+        CHECK(qelFreeSHA256(&sha256) == eqelSucceeded && sha256 == NULL);
+        CHECK(qelSecureHashCalculateStringDigest(eqelSecureHashMD5, text, sizeof text, "abc", 3) == eqelSucceeded);
+        CHECK(strcmp(text, "900150983cd24fb0d6963f7d28e17f72") == 0);
+        CHECK(qelHMACCalculateBinaryDigest(eqelSecureHashMD5, mac, sizeof mac, "what do ya want for nothing?", 28,
+                                           "Jefe", 4) == eqelSucceeded);
+        CHECK(mac[0] == 0x75 && mac[15] == 0x38);
+    }
     if (failures == 0) puts("ok");
     return failures != 0;
 }

@@ -1,0 +1,36 @@
+// The processor features that select the accelerated digest paths.
+#pragma once
+
+#include <cstdint>
+
+namespace qelkit::hash {
+
+enum CpuFeature : uint32_t {
+    kCpuSse2 = 1u << 0,
+    kCpuSsse3 = 1u << 1,
+    kCpuSse41 = 1u << 2,
+    kCpuAvx = 1u << 3,  // with the operating system saving the ymm registers
+    kCpuAvx2 = 1u << 4,
+    kCpuBmi1 = 1u << 5,
+    kCpuBmi2 = 1u << 6,
+    kCpuSha = 1u << 7,
+};
+
+// The features of this processor, as a set of CpuFeature bits.
+//
+// The answer is asked of the processor once and kept in one atomic word.
+// Every thread that asks first computes the same value and stores it, so the
+// word is a constant once set; concurrent first calls are harmless.
+uint32_t cpuFeatures();
+
+inline bool cpuHas(uint32_t features) { return (cpuFeatures() & features) == features; }
+
+}  // namespace qelkit::hash
+
+// Entry points of SIMD code realign the stack on 32-bit x86, where callers
+// may keep only 4-byte alignment and spilled vectors need 16.
+#if defined(__i386__)
+#define QELKIT_ALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define QELKIT_ALIGN_STACK
+#endif

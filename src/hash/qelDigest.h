@@ -1,0 +1,136 @@
+// What the digest families share: byte-order loads and stores, the text form,
+// the buffering of partial blocks and the nine-operation protocol. Each family
+// describes itself in a small traits struct; the exported functions are thin
+// forwarders to DigestProtocol<Traits>.
+#pragma once
+
+#include <qelkit/qelcore.h>
+#include <qelkit/qelhash.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace qelkit::hash {
+
+// ---- byte order of message words and digests, independent of the host
+
+inline uint32_t load32le(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    return v;
+}
+inline uint32_t load32be(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    return v;
+}
+inline uint64_t load64be(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+inline void store32le(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+inline void store32be(uint8_t* p, uint32_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+inline void store64be(uint8_t* p, uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// Writes the 2n lowercase hexadecimal characters of n bytes and a zero byte.
+void formatHex(const uint8_t* bytes, uint32_t n, char* text);
+
+// Wipes memory that held key material; the compiler may not drop the stores.
+void wipe(void* p, size_t n);
+
+// ---- partial blocks
+
+// Appends n bytes to a block-buffered message: fills the partial block of
+// `used` bytes, hands each complete block to blocks(p, count), whole blocks of
+// the input straight from the caller's memory, and keeps the tail. Returns the
+// new number of bytes in the partial block.
+template <uint32_t B, class Blocks>
+inline uint32_t bufferedLoad(uint8_t* block, uint32_t used, const uint8_t* src, uint32_t n,
+                             Blocks&& blocks) {
+    if (used != 0) {
+        const uint32_t room = B - used;
+        if (n < room) {
+            std::memcpy(block + used, src, n);
+            return used + n;
+        }
+        std::memcpy(block + used, src, room);
+        blocks(block, size_t(1));
+        src += room;
+        n -= room;
+    }
+    if (n >= B) {
+        blocks(src, size_t(n / B));
+        src += n - n % B;
+        n %= B;
+    }
+    if (n != 0) std::memcpy(block, src, n);
+    return n;
+}
+
+// ---- the nine operations
+
+// The release function of every digest context: eqelFailed for a null
+// address or a null pointer, else the context goes back through qelFree.
+QEL_RESULT releaseContext(void* ppContext);
+
+// Traits of a family:
+//   Context, kDigestSize, kRefusesUnfinished (the SHA family),
+//   init(Context*), load(Context*, const uint8_t*, uint32_t), final(Context*),
+//   finished(const Context*), writeDigest(const Context*, uint8_t* out).
+template <class Traits>
+struct DigestProtocol {
+    using Context = typename Traits::Context;
+    static constexpr uint32_t kDigestSize = Traits::kDigestSize;
+    static constexpr uint32_t kTextSize = 2 * kDigestSize + 1;
+
+    static Context* alloc() {
+        auto* context = static_cast<Context*>(qelAllocate(sizeof(Context)));
+        if (context != nullptr) Traits::init(context);
+        return context;
+    }
+
+    static QEL_RESULT digest(const Context* context, void* dst, uint32_t dstSize) {
+        if (dstSize < kDigestSize) return eqelBufferTooSmall;
+        if (Traits::kRefusesUnfinished && !Traits::finished(context)) return eqelLogicError;
+        Traits::writeDigest(context, static_cast<uint8_t*>(dst));
+        return eqelSucceeded;
+    }
+
+    // Exactly kTextSize bytes land in dst, whatever dstSize is.
+    static QEL_RESULT digestStr(const Context* context, char* dst, uint32_t dstSize) {
+        if (dstSize < kTextSize) return eqelBufferTooSmall;
+        if (Traits::kRefusesUnfinished && !Traits::finished(context)) return eqelLogicError;
+        uint8_t bytes[kDigestSize];
+        Traits::writeDigest(context, bytes);
+        char text[kTextSize];
+        formatHex(bytes, kDigestSize, text);
+        return qel_strcpy(dst, dstSize, text, kTextSize - 1);
+    }
+
+    static QEL_RESULT finalDigest(Context* context, void* dst, uint32_t dstSize) {
+        Traits::final(context);
+        return digest(context, dst, dstSize);
+    }
+
+    static QEL_RESULT finalDigestStr(Context* context, char* dst, uint32_t dstSize) {
+        Traits::final(context);
+        return digestStr(context, dst, dstSize);
+    }
+};
+
+}  // namespace qelkit::hash

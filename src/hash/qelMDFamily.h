@@ -1,0 +1,83 @@
+// MD4 and MD5 share one context layout and everything around the block
+// transform: the 64-bit little-endian bit count, the partial block that the
+// count implies, the padding and the digest output. Only the transform
+// differs, so the traits take it as a parameter.
+#pragma once
+
+#include <cstddef>
+
+#include "hash/qelDigest.h"
+
+namespace qelkit::hash {
+
+static_assert(sizeof(QEL_MD4) == sizeof(QEL_MD5) && offsetof(QEL_MD4, mState) == offsetof(QEL_MD5, mState) &&
+                  offsetof(QEL_MD4, mBlock) == offsetof(QEL_MD5, mBlock) &&
+                  offsetof(QEL_MD4, mFlags) == offsetof(QEL_MD5, mFlags),
+              "MD4 and MD5 contexts share one layout");
+
+// The transform of `count` consecutive 64-byte blocks into the four state words.
+using MdBlocks = void (*)(uint32_t state[4], const uint8_t* blocks, size_t count);
+
+inline constexpr uint8_t kMdFinished = 1;
+
+// Bytes of the message in the partial block.
+inline uint32_t mdBlockUsed(const QEL_MD5* c) { return (c->mCount[0] >> 3) & 63; }
+
+// Adds 8n to the 64-bit bit count: low word with carry, plus n / 2^29 above.
+inline void mdCount(QEL_MD5* c, uint32_t n) {
+    const uint32_t low = c->mCount[0] + (n << 3);
+    if (low < c->mCount[0]) ++c->mCount[1];
+    c->mCount[0] = low;
+    c->mCount[1] += n >> 29;
+}
+
+template <MdBlocks Blocks>
+struct MdTraits {
+    using Context = QEL_MD5;
+    static constexpr uint32_t kDigestSize = 16;
+    static constexpr bool kRefusesUnfinished = false;
+
+    static void init(Context* c) {
+        c->mCount[0] = c->mCount[1] = 0;
+        c->mState[0] = 0x67452301u;
+        c->mState[1] = 0xefcdab89u;
+        c->mState[2] = 0x98badcfeu;
+        c->mState[3] = 0x10325476u;
+        std::memset(c->mBlock, 0, sizeof c->mBlock);
+        c->mFlags = 0;
+    }
+
+    static void load(Context* c, const uint8_t* src, uint32_t n) {
+        if ((c->mFlags & kMdFinished) || n == 0) return;
+        const uint32_t used = mdBlockUsed(c);
+        mdCount(c, n);
+        bufferedLoad<64>(c->mBlock, used, src, n,
+                         [c](const uint8_t* p, size_t blocks) { Blocks(c->mState, p, blocks); });
+    }
+
+    // 0x80, zeros up to 56 bytes into a block (one more block if fewer than 8
+    // bytes were free behind the 0x80), the bit count low word first.
+    static void final(Context* c) {
+        if (c->mFlags & kMdFinished) return;
+        const uint32_t used = mdBlockUsed(c);
+        uint8_t tail[128] = {};
+        std::memcpy(tail, c->mBlock, used);
+        tail[used] = 0x80;
+        const uint32_t length = used < 56 ? 64 : 128;
+        store32le(tail + length - 8, c->mCount[0]);
+        store32le(tail + length - 4, c->mCount[1]);
+        Blocks(c->mState, tail, length / 64);
+        c->mFlags |= kMdFinished;
+    }
+
+    static bool finished(const Context* c) { return (c->mFlags & kMdFinished) != 0; }
+
+    static void writeDigest(const Context* c, uint8_t* out) {
+        for (int i = 0; i < 4; ++i) store32le(out + 4 * i, c->mState[i]);
+    }
+};
+
+inline const QEL_MD5* asMd5(const QEL_MD4* c) { return reinterpret_cast<const QEL_MD5*>(c); }
+inline QEL_MD5* asMd5(QEL_MD4* c) { return reinterpret_cast<QEL_MD5*>(c); }
+
+}  // namespace qelkit::hash

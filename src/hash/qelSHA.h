@@ -1,0 +1,135 @@
+// The SHA family inside the library: block transforms (plain and
+// accelerated), the traits behind the exported functions, and the choice of
+// transform.
+//
+// SHA-1 and SHA-256 take the accelerated transform whenever the processor has
+// the SHA extensions; the choice is made on each call from the cached feature
+// word (qelCpuFeatures.h), so contexts carry no extra field. SHA-512 chooses
+// once per context: mUseMMX, set by qelAllocSHA512.
+#pragma once
+
+#include "hash/qelDigest.h"
+
+namespace qelkit::hash {
+
+// Transforms `count` consecutive blocks into the chaining words.
+using Sha32Blocks = void (*)(uint32_t* state, const uint8_t* blocks, size_t count);
+using Sha64Blocks = void (*)(uint64_t* state, const uint8_t* blocks, size_t count);
+
+// The round constants.
+extern const uint32_t kSha256K[64];
+extern const uint64_t kSha512K[80];
+
+void sha1BlocksPlain(uint32_t* state, const uint8_t* blocks, size_t count);
+void sha256BlocksPlain(uint32_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count);
+
+// The accelerated transforms, or null where this build has none. The caller
+// makes sure the processor has what sha*Accelerated() names.
+extern const Sha32Blocks kSha1BlocksShaNi;
+extern const Sha32Blocks kSha256BlocksShaNi;
+extern const Sha64Blocks kSha512BlocksSimd;
+// The feature bits each of them needs.
+uint32_t shaNiFeatures();
+uint32_t sha512SimdFeatures();
+
+// The transforms the library uses on this processor.
+Sha32Blocks sha1Blocks();
+Sha32Blocks sha256Blocks();
+// What qelAllocSHA512 stores in mUseMMX: 1 when the SIMD transform can run.
+uint32_t sha512UseSimd();
+
+// SHA-1 and SHA-256: 64-byte blocks, a 64-bit bit count and 32-bit words.
+template <class C, uint32_t Words, uint32_t DigestBytes>
+struct Sha32Traits {
+    using Context = C;
+    static constexpr uint32_t kDigestSize = DigestBytes;
+    static constexpr bool kRefusesUnfinished = true;
+
+    static void start(Context* c, const uint32_t (&initial)[Words]) {
+        for (uint32_t i = 0; i < Words; ++i) c->mState[i] = initial[i];
+        c->mCount[0] = c->mCount[1] = 0;
+        std::memset(c->mBlock, 0, sizeof c->mBlock);
+        c->mBlockLen = 0;
+        c->mFinished = 0;
+    }
+
+    static void addCount(Context* c, uint32_t n) {
+        const uint32_t low = c->mCount[0] + (n << 3);
+        if (low < c->mCount[0]) ++c->mCount[1];
+        c->mCount[0] = low;
+        c->mCount[1] += n >> 29;
+    }
+
+    static void loadWith(Context* c, const uint8_t* src, uint32_t n, Sha32Blocks blocks) {
+        if (n == 0 || c->mFinished) return;
+        addCount(c, n);
+        c->mBlockLen = bufferedLoad<64>(c->mBlock, c->mBlockLen, src, n,
+                                        [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
+    }
+
+    // 0x80, zeros up to 56 bytes into a block, then the bit count of the
+    // message, big-endian. The count field ends up as if the padding had been
+    // loaded: it is then no longer the message length.
+    static void finalWith(Context* c, Sha32Blocks blocks) {
+        if (c->mFinished) return;
+        const uint32_t used = c->mBlockLen;
+        uint8_t tail[128] = {};
+        std::memcpy(tail, c->mBlock, used);
+        tail[used] = 0x80;
+        const uint32_t length = used < 56 ? 64 : 128;
+        store32be(tail + length - 8, c->mCount[1]);
+        store32be(tail + length - 4, c->mCount[0]);
+        blocks(c->mState, tail, length / 64);
+        addCount(c, length - used);
+        c->mBlockLen = 0;
+        c->mFinished = 1;
+    }
+
+    static bool finished(const Context* c) { return c->mFinished != 0; }
+
+    static void writeDigest(const Context* c, uint8_t* out) {
+        for (uint32_t i = 0; i < DigestBytes / 4; ++i) store32be(out + 4 * i, c->mState[i]);
+    }
+};
+
+struct Sha1 : Sha32Traits<QEL_SHA1, 5, 20> {
+    static void init(Context* c);
+    static void load(Context* c, const uint8_t* src, uint32_t n) { loadWith(c, src, n, sha1Blocks()); }
+    static void final(Context* c) { finalWith(c, sha1Blocks()); }
+};
+
+struct Sha256 : Sha32Traits<QEL_SHA256, 8, 32> {
+    static void init(Context* c);
+    static void load(Context* c, const uint8_t* src, uint32_t n) { loadWith(c, src, n, sha256Blocks()); }
+    static void final(Context* c) { finalWith(c, sha256Blocks()); }
+};
+
+// SHA-512 and SHA-384: 128-byte blocks, a 128-bit bit count, 64-bit words;
+// one record and one Load and Final for both.
+struct Sha512Common {
+    using Context = QEL_SHA512;
+    static constexpr bool kRefusesUnfinished = true;
+
+    static Sha64Blocks transform(const Context* c) {
+        return c->mUseMMX && kSha512BlocksSimd ? kSha512BlocksSimd : sha512BlocksPlain;
+    }
+    static void start(Context* c, const uint64_t (&initial)[8]);  // keeps mUseMMX
+    static void load(Context* c, const uint8_t* src, uint32_t n);
+    static void final(Context* c);
+    static bool finished(const Context* c) { return c->mFinished != 0; }
+};
+
+struct Sha512 : Sha512Common {
+    static constexpr uint32_t kDigestSize = 64;
+    static void init(Context* c);
+    static void writeDigest(const Context* c, uint8_t* out);
+};
+
+struct Sha384 : Sha512Common {
+    static constexpr uint32_t kDigestSize = 48;
+    static void init(Context* c);
+    static void writeDigest(const Context* c, uint8_t* out);
+};
+
+}  // namespace qelkit::hash

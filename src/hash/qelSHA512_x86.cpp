@@ -1,0 +1,130 @@
+// The second SHA-512 transform: the rounds on 64-bit integers with the
+// non-destructive rotations and and-not of BMI, the message schedule in vector
+// registers at the same time, two blocks at once (sha512BlocksAvx2 below).
+// qelAllocSHA512 selects it for a context (mUseMMX) when the processor has
+// AVX2, BMI1 and BMI2.
+#include "hash/qelCpuFeatures.h"
+#include "hash/qelSHA.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#define QELKIT_SHA512_ROUND_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#include "hash/qelSHA512Round.h"
+
+#include <immintrin.h>
+
+#include <bit>
+#include <utility>
+
+#define QELKIT_SHA512_TARGET __attribute__((target("avx2,bmi,bmi2"))) QELKIT_ALIGN_STACK
+#define QELKIT_SHA512_INLINE [[gnu::always_inline]] inline __attribute__((target("avx2,bmi,bmi2")))
+
+namespace qelkit::hash {
+
+namespace {
+
+template <int N>
+QELKIT_SHA512_INLINE __m256i rotr(__m256i x) {
+    return _mm256_or_si256(_mm256_srli_epi64(x, N), _mm256_slli_epi64(x, 64 - N));
+}
+
+// W+K of a pair of blocks, 32 bytes per two rounds: the first block's two
+// words, then the second block's.
+struct alignas(32) PairWk {
+    uint64_t wk[80 * 2];
+};
+
+QELKIT_SHA512_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m256i x) {
+    const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk), _mm256_add_epi64(x, kk));
+}
+
+// In each 128-bit half, x[J] = W[t..t+1], x[J+1] = W[t+2..t+3], ...; replaces
+// x[J] by W[t+16..t+17].
+template <int J>
+QELKIT_SHA512_INLINE void scheduleStep(__m256i (&x)[8], __m256i rotr8) {
+    const __m256i w1 = _mm256_alignr_epi8(x[(J + 1) % 8], x[J], 8);            // W[t+1], W[t+2]
+    const __m256i w9 = _mm256_alignr_epi8(x[(J + 5) % 8], x[(J + 4) % 8], 8);  // W[t+9], W[t+10]
+    const __m256i w14 = x[(J + 7) % 8];                                        // W[t+14], W[t+15]
+    const __m256i s0 =
+        _mm256_xor_si256(_mm256_xor_si256(rotr<1>(w1), _mm256_shuffle_epi8(w1, rotr8)), _mm256_srli_epi64(w1, 7));
+    const __m256i s1 = _mm256_xor_si256(_mm256_xor_si256(rotr<19>(w14), rotr<61>(w14)), _mm256_srli_epi64(w14, 6));
+    x[J] = _mm256_add_epi64(_mm256_add_epi64(x[J], s0), _mm256_add_epi64(w9, s1));
+}
+
+// Round R of a group of sixteen reading W+K at wk (the block's first word of
+// the group); with the schedule, after each odd round one step of the
+// schedule sixteen rounds on, for both blocks, stored at ahead.
+template <int R, bool Schedule>
+QELKIT_SHA512_INLINE void groupRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, const uint64_t* wk,
+                                     __m256i (&x)[8], __m256i rotr8, uint64_t* ahead, const uint64_t* k) {
+    sha512Round<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
+    if constexpr (Schedule && R % 2 == 1) {
+        scheduleStep<R / 2>(x, rotr8);
+        storeWk(ahead + 4 * (R / 2), k + 2 * (R / 2), x[R / 2]);
+    }
+}
+
+template <bool Schedule, size_t... R>
+QELKIT_SHA512_INLINE void sixteen(std::index_sequence<R...>, uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0,
+                                  const uint64_t* wk, __m256i (&x)[8], __m256i rotr8, uint64_t* ahead,
+                                  const uint64_t* k) {
+    (groupRound<int(R), Schedule>(v, bc, sigma0, wk, x, rotr8, ahead, k), ...);
+}
+
+// Pairs of blocks: the message schedule of both is computed side by side in
+// the two halves of 256-bit registers during the first 64 rounds of the first
+// block; the second block's rounds then only read their W+K. A last single
+// block is scheduled beside itself. The loops stay rolled over groups of
+// sixteen rounds so that the code is served from the decoded-op cache.
+QELKIT_SHA512_TARGET void sha512BlocksAvx2(uint64_t* state, const uint8_t* p, size_t count) {
+    const __m256i reverse = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x08090a0b0c0d0e0fll, 0x0001020304050607ll));
+    const __m256i rotr8 = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x080f0e0d0c0b0a09ll, 0x0007060504030201ll));
+    constexpr auto kSixteen = std::make_index_sequence<16>();
+    PairWk s;
+    uint64_t v[8];
+    for (int i = 0; i < 8; ++i) v[i] = state[i];
+    for (; count != 0; p += 256) {
+        const uint8_t* second = count >= 2 ? p + 128 : p;
+        __m256i x[8];
+        for (int i = 0; i < 8; ++i) {
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 16 * i));
+            x[i] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), reverse);
+            storeWk(s.wk + 4 * i, kSha512K + 2 * i, x[i]);
+        }
+        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
+#pragma GCC unroll 1
+        for (int group = 0; group < 4; ++group)
+            sixteen<true>(kSixteen, v, bc, sigma0, s.wk + 32 * group, x, rotr8, s.wk + 32 * (group + 1),
+                          kSha512K + 16 * (group + 1));
+        sixteen<false>(kSixteen, v, bc, sigma0, s.wk + 128, x, rotr8, nullptr, nullptr);
+        v[0] += sigma0;
+        for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
+        if (count == 1) break;
+        bc = v[1] ^ v[2];
+        sigma0 = 0;
+#pragma GCC unroll 1
+        for (int group = 0; group < 5; ++group)
+            sixteen<false>(kSixteen, v, bc, sigma0, s.wk + 32 * group + 2, x, rotr8, nullptr, nullptr);
+        v[0] += sigma0;
+        for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
+        count -= 2;
+    }
+}
+
+}  // namespace
+
+const Sha64Blocks kSha512BlocksSimd = sha512BlocksAvx2;
+uint32_t sha512SimdFeatures() { return kCpuAvx2 | kCpuBmi1 | kCpuBmi2; }
+
+}  // namespace qelkit::hash
+
+#else
+
+namespace qelkit::hash {
+const Sha64Blocks kSha512BlocksSimd = nullptr;
+uint32_t sha512SimdFeatures() { return 0; }
+}  // namespace qelkit::hash
+
+#endif
