@@ -3,9 +3,7 @@
 
 #include "platform/platform.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "core/qelCpuFeatures.h"
 
 extern "C" {
 
@@ -34,19 +32,7 @@ int32_t QELCAPI qelIsOS9x(void) {
 
 int32_t QELCAPI qelIsOSNT(void) { return !qelIsOS9x(); }
 
-int32_t QELAPI qelIsMMX(void) {
-#if defined(__i386__) || defined(__x86_64__)
-    // __get_cpuid_max first checks that the identification bit of the flags
-    // register can be toggled, so that processors without the instruction are
-    // never asked.
-    if (__get_cpuid_max(0, nullptr) == 0) return 0;
-    unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
-    return (d >> 23) & 1;
-#else
-    return 0;
-#endif
-}
+int32_t QELAPI qelIsMMX(void) { return qelkit::cpuHas(qelkit::kCpuMmx); }
 
 const char* QELAPI qelGetPathSep(void) { return "\\/"; }
 

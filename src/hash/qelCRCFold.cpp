@@ -13,6 +13,8 @@
 // shifted left by one, as 33-bit values.
 #include "hash/qelCRCFold.h"
 
+#include "core/qelCpuFeatures.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QELCRC_FOLD_X86 1
@@ -104,20 +106,9 @@ const FoldConstants* knownFoldConstants(uint32_t poly32, bool reflected) {
 
 #ifdef QELCRC_FOLD_X86
 
-// The 32-bit Windows stack is only 4-byte aligned on entry; the vector code
-// realigns it.
-#if defined(__i386__)
-#define QELCRC_TARGET __attribute__((target("sse2,ssse3,pclmul"), force_align_arg_pointer))
-#else
-#define QELCRC_TARGET __attribute__((target("sse2,ssse3,pclmul")))
-#endif
+#define QELCRC_TARGET __attribute__((target("sse2,ssse3,pclmul"))) QELKIT_ALIGN_STACK
 
-// The processor's features as the compiler's run time detects them once per
-// process (libgcc keeps them); the library itself stores nothing.
-bool foldSupported() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-}
+bool foldSupported() { return cpuHas(kCpuPclmul | kCpuSsse3); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 
 // The step helpers take and return vectors only where they are inlined into
 // the pair transform, which is compiled for SSE2; no call crosses an ABI.

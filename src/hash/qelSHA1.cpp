@@ -1,7 +1,7 @@
 // SHA-1 (FIPS 180-2).
 #include <bit>
 
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 
 namespace qelkit::hash {

@@ -2,7 +2,7 @@
 // two differ in their initial values and in how much of the state they show.
 #include <bit>
 
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 #include "hash/qelSHA512Round.h"
 

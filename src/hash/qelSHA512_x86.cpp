@@ -3,7 +3,7 @@
 // registers at the same time, two blocks at once (sha512BlocksAvx2 below).
 // qelAllocSHA512 selects it for a context (mUseMMX) when the processor has
 // AVX2, BMI1 and BMI2.
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 
 #if defined(__x86_64__) || defined(__i386__)

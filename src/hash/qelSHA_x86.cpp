@@ -1,7 +1,7 @@
 // SHA-1 and SHA-256 on the processor's SHA extensions. Compiled with
 // function-level targets, so that the library still runs on processors
 // without them; qelSHA.h chooses these transforms only where cpuid has them.
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 
 #if defined(__x86_64__) || defined(__i386__)

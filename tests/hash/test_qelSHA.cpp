@@ -7,7 +7,7 @@
 #include <string>
 
 #include "digest_families.h"
-#include "hash/qelCpuFeatures.h"
+#include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 #include "qeltest.h"
 
@@ -135,6 +135,7 @@ Bytes sha512With(uint32_t useSimd, const Bytes& m, const std::vector<uint32_t>& 
 
 TEST(SHA, AllTransformsAgree) {
     using namespace qelkit::hash;
+    using qelkit::cpuHas;
     const bool shaNi = kSha1BlocksShaNi && cpuHas(shaNiFeatures());
     const bool simd512 = sha512UseSimd() != 0;
     if (!shaNi || !simd512) std::printf("note: this processor lacks an accelerated SHA path; it is not compared\n");
@@ -168,6 +169,7 @@ TEST(SHA, AllTransformsAgree) {
 // Transforms on random chaining values, many blocks at once.
 TEST(SHA, TransformsAgreeOnRandomStates) {
     using namespace qelkit::hash;
+    using qelkit::cpuHas;
     std::mt19937 rng(99);
     for (int round = 0; round < 40; ++round) {
         const size_t blocks = 1 + rng() % 5;

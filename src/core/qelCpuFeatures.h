@@ -1,9 +1,9 @@
-// The processor features that select the accelerated digest paths.
+// The processor features that select the library's accelerated code paths.
 #pragma once
 
 #include <cstdint>
 
-namespace qelkit::hash {
+namespace qelkit {
 
 enum CpuFeature : uint32_t {
     kCpuSse2 = 1u << 0,
@@ -14,6 +14,8 @@ enum CpuFeature : uint32_t {
     kCpuBmi1 = 1u << 5,
     kCpuBmi2 = 1u << 6,
     kCpuSha = 1u << 7,
+    kCpuPclmul = 1u << 8,
+    kCpuMmx = 1u << 9,
 };
 
 // The features of this processor, as a set of CpuFeature bits.
@@ -25,7 +27,7 @@ uint32_t cpuFeatures();
 
 inline bool cpuHas(uint32_t features) { return (cpuFeatures() & features) == features; }
 
-}  // namespace qelkit::hash
+}  // namespace qelkit
 
 // Entry points of SIMD code realign the stack on 32-bit x86, where callers
 // may keep only 4-byte alignment and spilled vectors need 16.

@@ -1,5 +1,5 @@
-// Processor feature query for the accelerated digest paths.
-#include "hash/qelCpuFeatures.h"
+// Processor feature query for the accelerated code paths.
+#include "core/qelCpuFeatures.h"
 
 #include <atomic>
 
@@ -7,7 +7,7 @@
 #include <cpuid.h>
 #endif
 
-namespace qelkit::hash {
+namespace qelkit {
 
 namespace {
 
@@ -19,7 +19,12 @@ uint32_t askProcessor() {
     unsigned a, b, c, d;
     const unsigned highest = __get_cpuid_max(0, nullptr);
     if (highest < 1 || !__get_cpuid(1, &a, &b, &c, &d)) return found;
+    // __get_cpuid_max first checks that the identification bit of the flags
+    // register can be toggled, so processors without the instruction are
+    // never asked.
+    if (d & bit_MMX) found |= kCpuMmx;
     if (d & bit_SSE2) found |= kCpuSse2;
+    if (c & bit_PCLMUL) found |= kCpuPclmul;
     if (c & bit_SSSE3) found |= kCpuSsse3;
     if (c & bit_SSE4_1) found |= kCpuSse41;
     bool ymmSaved = false;
@@ -52,4 +57,4 @@ uint32_t cpuFeatures() {
     return v;
 }
 
-}  // namespace qelkit::hash
+}  // namespace qelkit
