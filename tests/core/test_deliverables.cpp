@@ -22,12 +22,10 @@ namespace {
 const char* const kFull = "qelkit_cDLL.dll";
 const char* const kFullMT = "qelkit_cDLLMT.dll";
 const char* const kSubset = "qelkit3.dll";
-const int kExitStatus = -1;
 #else
 const char* const kFull = "./libqelkit_c.so";
 const char* const kFullMT = "./libqelkit_cMT.so";
 const char* const kSubset = "./libqelkit3.so";
-const int kExitStatus = 255;
 #endif
 
 std::vector<std::string> expectedLines(const std::string& file) {
@@ -131,7 +129,7 @@ protected:
         EXPECT_EQ(prime(40), 41u);
         {
             qeltest::ScopedCurrentDir cwd(dir_.path());
-            EXPECT_EXIT(prime(80), ::testing::ExitedWithCode(kExitStatus), ::testing::_);
+            EXPECT_EXIT(prime(80), ::testing::ExitedWithCode(qeltest::kFatalExitStatus), ::testing::_);
         }
         const std::string text = qeltest::readFile(dir_.file("ERROR_TEMP.txt"));
         const auto begin = text.find("file:") + 5;

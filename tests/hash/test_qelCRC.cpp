@@ -203,53 +203,23 @@ TEST(CRC, FreeReleasesAndClears) {
 
 // ---------------------------------------------------------------- failed check
 
-#ifdef _WIN32
-const int kExitStatus = -1;
-// The report file is written in text mode: line feeds arrive as CR LF.
-std::string asWritten(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-#else
-const int kExitStatus = 255;
-std::string asWritten(const std::string& s) { return s; }
-#endif
-
 // The Shift-JIS text of the check, quotes included.
 const std::string kWidthCondition =
     "\"qelCRCLoadBlock\x92\x86\x82\xc9"
     "32\x83r\x83"
     "b\x83g\x88\xc8\x8f\xe3\x82\xcc\x8cv\x8eZ\x82\xf0\x97v\x8b\x81\x82\xb3\x82\xea\x82\xbd\"";
 
-// As in the fatal-report tests: on Windows the child re-runs the body up to
-// the death statement, so the directory has a fixed name.
-class CRCFailedCheck : public ::testing::Test {
-protected:
-    CRCFailedCheck()
-        : dir_(std::string("death-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          cwd_(dir_.path()) {}
-    qeltest::TempDir dir_;
-    qeltest::ScopedCurrentDir cwd_;
-};
+using CRCFailedCheck = qeltest::FatalReportTest;
 
 TEST_F(CRCFailedCheck, LoadAboveWidth32EndsTheProcess) {
     // The record comes back although its Init failed; loading it is the check.
     Crc crc(qelAllocCRC(33, 0x1021, 0, 0, 0, 0));
     ASSERT_NE(crc.p, nullptr);
     const std::string head = "QELKIT_ASSERT(" + kWidthCondition + "):\nfile:qelCRC.cpp / \n line:";
-#ifdef _WIN32
-    const auto shown = ::testing::_;
-#else
-    const auto shown = ::testing::HasSubstr(head);
-#endif
-    EXPECT_EXIT(qelCRCLoad(crc.p, kCheck, sizeof kCheck), ::testing::ExitedWithCode(kExitStatus), shown);
-    EXPECT_EXIT(qelCRCLoadBlock(crc.p, kCheck, kCheck), ::testing::ExitedWithCode(kExitStatus), shown);
-    const std::string report = qeltest::readFile(dir_.file("ERROR_TEMP.txt"));
-    EXPECT_THAT(report, ::testing::StartsWith(asWritten(head)));
+    const auto shown = qeltest::fatalReportShows(head);
+    EXPECT_EXIT(qelCRCLoad(crc.p, kCheck, sizeof kCheck), ::testing::ExitedWithCode(qeltest::kFatalExitStatus), shown);
+    EXPECT_EXIT(qelCRCLoadBlock(crc.p, kCheck, kCheck), ::testing::ExitedWithCode(qeltest::kFatalExitStatus), shown);
+    EXPECT_THAT(reportFile(), ::testing::StartsWith(qeltest::asWrittenInTextMode(head)));
 }
 
 // ------------------------------------------------------------------ the paths

@@ -146,19 +146,13 @@ TEST(MD5LoadDouble, PairTransformMatchesTheSingleTransform) {
     }
 }
 
-#ifdef _WIN32
-const int kExitStatus = -1;
-#else
-const int kExitStatus = 255;
-#endif
-
 TEST(MD5LoadDoubleDeathTest, UnequalSizesAreAFailedCheck) {
     qeltest::TempDir dir("death-md5-load-double");
     qeltest::ScopedCurrentDir cwd(dir.path());
     QEL_MD5* c1 = qelAllocMD5();
     QEL_MD5* c2 = qelAllocMD5();
     const Bytes a(20, 1), b(20, 2);
-    EXPECT_EXIT(qelMD5LoadDouble(c1, a.data(), 20, c2, b.data(), 19), ::testing::ExitedWithCode(kExitStatus), "");
+    EXPECT_EXIT(qelMD5LoadDouble(c1, a.data(), 20, c2, b.data(), 19), ::testing::ExitedWithCode(qeltest::kFatalExitStatus), "");
     const std::string report = qeltest::readFile(dir.file("ERROR_TEMP.txt"));
     EXPECT_NE(report.find("QELKIT_ASSERT(len != len2)"), std::string::npos) << report;
     EXPECT_NE(report.find("file:qelMD5.cpp"), std::string::npos) << report;

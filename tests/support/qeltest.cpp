@@ -86,4 +86,30 @@ std::string hex(const void* data, size_t n) {
 
 bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
+#ifdef _WIN32
+const int kFatalExitStatus = -1;
+std::string asWrittenInTextMode(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+::testing::Matcher<const std::string&> fatalReportShows(const std::string&) { return ::testing::_; }
+#else
+const int kFatalExitStatus = 255;
+std::string asWrittenInTextMode(const std::string& s) { return s; }
+::testing::Matcher<const std::string&> fatalReportShows(const std::string& text) {
+    return ::testing::HasSubstr(text);
+}
+#endif
+
+FatalReportTest::FatalReportTest()
+    : dir_(std::string("death-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name()),
+      cwd_(dir_.path()) {}
+
+std::string FatalReportTest::reportFile() const { return readFile(dir_.file("ERROR_TEMP.txt")); }
+
 }  // namespace qeltest

@@ -2,6 +2,9 @@
 // and reproducible random data.
 #pragma once
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -46,5 +49,31 @@ std::string hex(const void* data, size_t n);
 
 // True when a death test's child process is running this test body.
 bool inDeathTestChild();
+
+// ---- the fatal-error report
+
+// The status a parent sees for exit(-1): -1 on Windows, 255 on POSIX.
+extern const int kFatalExitStatus;
+// A text as a file opened in text mode holds it: line feeds are CR LF on Windows.
+std::string asWrittenInTextMode(const std::string& s);
+// What the report shows besides its file: standard error on POSIX; on Windows
+// the shell and a message box show it, so nothing is asked of the output.
+::testing::Matcher<const std::string&> fatalReportShows(const std::string& text);
+
+// A fixture for death tests that end in the fatal-error report: the test works
+// in a directory of its own, named after the test and made current.
+//
+// On Windows the child of a death test re-runs the test body up to its death
+// statement (skipping earlier ones), so the steps before it must give the same
+// result when they run twice, and only the parent empties the directory.
+class FatalReportTest : public ::testing::Test {
+protected:
+    FatalReportTest();
+    // What ERROR_TEMP.txt in the test's directory holds.
+    std::string reportFile() const;
+
+    TempDir dir_;
+    ScopedCurrentDir cwd_;
+};
 
 }  // namespace qeltest
