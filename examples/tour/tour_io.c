@@ -29,7 +29,7 @@ int tour_io(const char *workDir) {
     tour_heading("file queries and whole files");
     qel_strcpy_amap2(path, sizeof path, tour_path(workDir, "hello.txt"));
     qelSaveBinary("hello, qelkit", 13, path);
-    printf("saved %s: exists %d, folder %d, size %u\n", path, (int)qelFileExist(path),
+    printf("saved %s: file exists %d, its folder exists %d, size %u\n", path, (int)qelFileExist(path),
            (int)qelFolderExist(workDir), qelFileSize(path));
     qelAddLogFile(tour_path(workDir, "tour.log"), "step %d\n", 1);
     qelAddLogFile(tour_path(workDir, "tour.log"), "step %d\n", 2);
