@@ -1,6 +1,7 @@
 // SHA-512 and SHA-384 (FIPS 180-2): one record, one Load and one Final; the
 // two differ in their initial values and in how much of the state they show.
 #include <bit>
+#include <utility>
 
 #include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
@@ -37,28 +38,37 @@ namespace {
 inline uint64_t smallSigma0(uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 inline uint64_t smallSigma1(uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 
+// Round I (0..15) of a group of sixteen starting at round `base`; the message
+// words are a ring of sixteen, and from the second group on each round first
+// computes its word from the ones sixteen, fifteen, seven and two before it,
+// so that the schedule fills the gaps between the rounds' dependent steps.
+template <int I, bool Schedule>
+[[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t (&w)[16],
+                                              const uint64_t* k) {
+    if constexpr (Schedule)
+        w[I] += smallSigma1(w[(I + 14) % 16]) + w[(I + 9) % 16] + smallSigma0(w[(I + 1) % 16]);
+    sha512Round<I % 8>(v, bc, sigma0, w[I] + k[I]);
+}
+
+template <bool Schedule, size_t... I>
+[[gnu::always_inline]] inline void plainSixteen(std::index_sequence<I...>, uint64_t (&v)[8], uint64_t& bc,
+                                                uint64_t& sigma0, uint64_t (&w)[16], const uint64_t* k) {
+    (plainRound<int(I), Schedule>(v, bc, sigma0, w, k), ...);
+}
+
 }  // namespace
 
 void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+    constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
     for (; count != 0; --count, p += 128) {
-        uint64_t wk[80];
-        for (int t = 0; t < 16; ++t) wk[t] = load64be(p + 8 * t);
-        for (int t = 16; t < 80; ++t)
-            wk[t] = smallSigma1(wk[t - 2]) + wk[t - 7] + smallSigma0(wk[t - 15]) + wk[t - 16];
-        for (int t = 0; t < 80; ++t) wk[t] += kSha512K[t];
+        uint64_t w[16];
+        for (int t = 0; t < 16; ++t) w[t] = load64be(p + 8 * t);
         uint64_t bc = v[1] ^ v[2], sigma0 = 0;
-        for (int t = 0; t < 80; t += 8) {
-            sha512Round<0>(v, bc, sigma0, wk[t]);
-            sha512Round<1>(v, bc, sigma0, wk[t + 1]);
-            sha512Round<2>(v, bc, sigma0, wk[t + 2]);
-            sha512Round<3>(v, bc, sigma0, wk[t + 3]);
-            sha512Round<4>(v, bc, sigma0, wk[t + 4]);
-            sha512Round<5>(v, bc, sigma0, wk[t + 5]);
-            sha512Round<6>(v, bc, sigma0, wk[t + 6]);
-            sha512Round<7>(v, bc, sigma0, wk[t + 7]);
-        }
+        plainSixteen<false>(kSixteen, v, bc, sigma0, w, kSha512K);
+#pragma GCC unroll 1
+        for (int t = 16; t < 80; t += 16) plainSixteen<true>(kSixteen, v, bc, sigma0, w, kSha512K + t);
         v[0] += sigma0;
         for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
     }

@@ -1,6 +1,7 @@
 // The SHA-512 round that both transforms use. A file that compiles it for a
 // particular instruction set defines QELKIT_SHA512_ROUND_TARGET (a target
-// attribute) before it includes this header; each file gets its own copy.
+// attribute), and QELKIT_SHA512_ROUND_ANDN where that set has and-not, before
+// it includes this header; each file gets its own copy.
 #pragma once
 
 #include <bit>
@@ -42,9 +43,15 @@ template <int R>
     const uint64_t oldD = d;
     uint64_t t = h + wk + d;
     QELKIT_SHA512_SETTLE(t);
-    // Ch(e,f,g) = (e & f) | (~e & g): the two terms share no bits, so they add.
+#ifdef QELKIT_SHA512_ROUND_ANDN
+    // Ch(e,f,g) = (e & f) | (~e & g): the two terms share no bits, so they
+    // add; with an and-not instruction that is two operations and two adds.
     t += e & f;
     t += ~e & g;
+#else
+    // Without and-not, ((f ^ g) & e) ^ g is one operation fewer.
+    t += ((f ^ g) & e) ^ g;
+#endif
     QELKIT_SHA512_SETTLE(t);
     t += std::rotr(e, 14) ^ std::rotr(e, 18) ^ std::rotr(e, 41);
     d = t;       // the new e
