@@ -74,8 +74,8 @@ template <int J>
                     _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
 }
 
-// Round R of a group; with the schedule, after each odd round the two words
-// of the next group that take the place of the two just used.
+// Round R of a group; with the schedule, each odd round is followed by the
+// two words of the next group that take the places of the two just used.
 template <int R, bool Schedule>
 [[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t* wk,
                                               __m128i (&x)[8], const uint64_t* kNext) {
@@ -118,10 +118,11 @@ void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
 
 #else
 
-// Round I (0..15) of a group of sixteen starting at round `base`; the message
-// words are a ring of sixteen, and from the second group on each round first
-// computes its word from the ones sixteen, fifteen, seven and two before it,
-// so that the schedule fills the gaps between the rounds' dependent steps.
+// Round I (0..15) of a group of sixteen whose round constants start at k; the
+// message words are a ring of sixteen, and from the second group on each
+// round first computes its word from the ones sixteen, fifteen, seven and two
+// before it, so that the schedule fills the gaps between the rounds'
+// dependent steps.
 template <int I, bool Schedule>
 [[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t (&w)[16],
                                               const uint64_t* k) {
