@@ -9,7 +9,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #define QELKIT_SHA512_ROUND_TARGET __attribute__((target("avx2,bmi,bmi2")))
-#define QELKIT_SHA512_ROUND_ANDN
+#define QELKIT_SHA512_ROUND_BMI
 #include "hash/qelSHA512Round.h"
 
 #include <immintrin.h>
