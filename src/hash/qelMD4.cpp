@@ -13,14 +13,17 @@ template <int S>
 inline void stepF(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x) {
     a = std::rotl(a + x + (d ^ (b & (c ^ d))), S);
 }
-// The majority of b, c and d.
+// The majority of b, c and d, as (b & (c ^ d)) + (c & d): the two terms have
+// no bit in common, and only the first waits for b, the result of the step
+// before; the rest of the sum is ready earlier.
 template <int S>
 inline void stepG(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x) {
-    a = std::rotl(a + x + 0x5a827999u + ((b & c) | (d & (b | c))), S);
+    a = std::rotl(a + x + 0x5a827999u + (c & d) + (b & (c ^ d)), S);
 }
+// Likewise b ^ (c ^ d), b last.
 template <int S>
 inline void stepH(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x) {
-    a = std::rotl(a + x + 0x6ed9eba1u + (b ^ c ^ d), S);
+    a = std::rotl(a + x + 0x6ed9eba1u + (b ^ (c ^ d)), S);
 }
 
 void md4Block(uint32_t state[4], const uint8_t* p) {

@@ -5,9 +5,11 @@
 // SHA-1 and SHA-256 take the accelerated transform whenever the processor has
 // the SHA extensions; the choice is made on each call from the cached feature
 // word (qelCpuFeatures.h), so contexts carry no extra field. SHA-512 chooses
-// once per context: mUseMMX, set by qelAllocSHA512.
+// once per context: mUseMMX, set by qelAllocSHA512, and checked against the
+// same word on every call.
 #pragma once
 
+#include "core/qelCpuFeatures.h"
 #include "hash/qelDigest.h"
 
 namespace qelkit::hash {
@@ -111,8 +113,11 @@ struct Sha512Common {
     using Context = QEL_SHA512;
     static constexpr bool kRefusesUnfinished = true;
 
+    // mUseMMX asks for the SIMD transform; the processor must also have it
+    // (the cached feature word), so that a field set by hand cannot fault.
     static Sha64Blocks transform(const Context* c) {
-        return c->mUseMMX && kSha512BlocksSimd ? kSha512BlocksSimd : sha512BlocksPlain;
+        return c->mUseMMX && kSha512BlocksSimd && cpuHas(sha512SimdFeatures()) ? kSha512BlocksSimd
+                                                                               : sha512BlocksPlain;
     }
     static void start(Context* c, const uint64_t (&initial)[8]);  // keeps mUseMMX
     static void load(Context* c, const uint8_t* src, uint32_t n);

@@ -1,6 +1,11 @@
 // SHA-512 and SHA-384 (FIPS 180-2): one record, one Load and one Final; the
 // two differ in their initial values and in how much of the state they show.
 #include <bit>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
@@ -37,32 +42,120 @@ namespace {
 inline uint64_t smallSigma0(uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 inline uint64_t smallSigma1(uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 
+#if defined(__x86_64__)
+
+// On x86-64, where SSE2 is always there, the message schedule runs two words
+// at a time in vector registers beside the rounds, as in the AVX2 transform
+// but for one block: x[J] holds W[t+2J], W[t+2J+1] of the group of sixteen
+// rounds that starts at t, wk the ring of their W+K.
+template <int N>
+[[gnu::always_inline]] inline __m128i rotr2(__m128i x) {
+    return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
+}
+
+// The high word of a and the low word of b.
+[[gnu::always_inline]] inline __m128i middle(__m128i a, __m128i b) {
+    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// Replaces x[J] by W[t+16+2J], W[t+17+2J].
+template <int J>
+[[gnu::always_inline]] inline void scheduleStep(__m128i (&x)[8]) {
+    const __m128i w1 = middle(x[J], x[(J + 1) % 8]);            // W[t+1], W[t+2]
+    const __m128i w9 = middle(x[(J + 4) % 8], x[(J + 5) % 8]);  // W[t+9], W[t+10]
+    const __m128i w14 = x[(J + 7) % 8];                         // W[t+14], W[t+15]
+    const __m128i s0 = _mm_xor_si128(_mm_xor_si128(rotr2<1>(w1), rotr2<8>(w1)), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = _mm_xor_si128(_mm_xor_si128(rotr2<19>(w14), rotr2<61>(w14)), _mm_srli_epi64(w14, 6));
+    x[J] = _mm_add_epi64(_mm_add_epi64(x[J], s0), _mm_add_epi64(w9, s1));
+}
+
+[[gnu::always_inline]] inline void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
+                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
+}
+
+// Round R of a group; with the schedule, each odd round is followed by the
+// two words of the next group that take the places of the two just used.
+template <int R, bool Schedule>
+[[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t* wk,
+                                              __m128i (&x)[8], const uint64_t* kNext) {
+    sha512Round<R % 8>(v, bc, sigma0, wk[R]);
+    if constexpr (Schedule && R % 2 == 1) {
+        scheduleStep<R / 2>(x);
+        storeWk(wk + R - 1, kNext + R - 1, x[R / 2]);
+    }
+}
+
+template <bool Schedule, size_t... R>
+[[gnu::always_inline]] inline void plainSixteen(std::index_sequence<R...>, uint64_t (&v)[8], uint64_t& bc,
+                                                uint64_t& sigma0, uint64_t* wk, __m128i (&x)[8],
+                                                const uint64_t* kNext) {
+    (plainRound<int(R), Schedule>(v, bc, sigma0, wk, x, kNext), ...);
+}
+
 }  // namespace
 
 void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+    constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
     for (; count != 0; --count, p += 128) {
-        uint64_t wk[80];
+        alignas(16) uint64_t wk[16];
         for (int t = 0; t < 16; ++t) wk[t] = load64be(p + 8 * t);
-        for (int t = 16; t < 80; ++t)
-            wk[t] = smallSigma1(wk[t - 2]) + wk[t - 7] + smallSigma0(wk[t - 15]) + wk[t - 16];
-        for (int t = 0; t < 80; ++t) wk[t] += kSha512K[t];
-        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
-        for (int t = 0; t < 80; t += 8) {
-            sha512Round<0>(v, bc, sigma0, wk[t]);
-            sha512Round<1>(v, bc, sigma0, wk[t + 1]);
-            sha512Round<2>(v, bc, sigma0, wk[t + 2]);
-            sha512Round<3>(v, bc, sigma0, wk[t + 3]);
-            sha512Round<4>(v, bc, sigma0, wk[t + 4]);
-            sha512Round<5>(v, bc, sigma0, wk[t + 5]);
-            sha512Round<6>(v, bc, sigma0, wk[t + 6]);
-            sha512Round<7>(v, bc, sigma0, wk[t + 7]);
+        __m128i x[8];
+        for (int i = 0; i < 8; ++i) {
+            x[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(wk + 2 * i));
+            storeWk(wk + 2 * i, kSha512K + 2 * i, x[i]);
         }
+        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
+#pragma GCC unroll 1
+        for (int t = 0; t < 64; t += 16) plainSixteen<true>(kSixteen, v, bc, sigma0, wk, x, kSha512K + t + 16);
+        plainSixteen<false>(kSixteen, v, bc, sigma0, wk, x, nullptr);
         v[0] += sigma0;
         for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
     }
 }
+
+#else
+
+// Round I (0..15) of a group of sixteen whose round constants start at k; the
+// message words are a ring of sixteen, and from the second group on each
+// round first computes its word from the ones sixteen, fifteen, seven and two
+// before it, so that the schedule fills the gaps between the rounds'
+// dependent steps.
+template <int I, bool Schedule>
+[[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t (&w)[16],
+                                              const uint64_t* k) {
+    if constexpr (Schedule)
+        w[I] += smallSigma1(w[(I + 14) % 16]) + w[(I + 9) % 16] + smallSigma0(w[(I + 1) % 16]);
+    sha512Round<I % 8>(v, bc, sigma0, w[I] + k[I]);
+}
+
+template <bool Schedule, size_t... I>
+[[gnu::always_inline]] inline void plainSixteen(std::index_sequence<I...>, uint64_t (&v)[8], uint64_t& bc,
+                                                uint64_t& sigma0, uint64_t (&w)[16], const uint64_t* k) {
+    (plainRound<int(I), Schedule>(v, bc, sigma0, w, k), ...);
+}
+
+}  // namespace
+
+void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+    constexpr auto kSixteen = std::make_index_sequence<16>();
+    uint64_t v[8];
+    for (int i = 0; i < 8; ++i) v[i] = state[i];
+    for (; count != 0; --count, p += 128) {
+        uint64_t w[16];
+        for (int t = 0; t < 16; ++t) w[t] = load64be(p + 8 * t);
+        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
+        plainSixteen<false>(kSixteen, v, bc, sigma0, w, kSha512K);
+#pragma GCC unroll 1
+        for (int t = 16; t < 80; t += 16) plainSixteen<true>(kSixteen, v, bc, sigma0, w, kSha512K + t);
+        v[0] += sigma0;
+        for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
+    }
+}
+
+#endif
 
 uint32_t sha512UseSimd() { return kSha512BlocksSimd && cpuHas(sha512SimdFeatures()) ? 1 : 0; }
 

@@ -9,6 +9,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 #define QELKIT_SHA512_ROUND_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#define QELKIT_SHA512_ROUND_BMI
 #include "hash/qelSHA512Round.h"
 
 #include <immintrin.h>
@@ -52,12 +53,65 @@ QELKIT_SHA512_INLINE void scheduleStep(__m256i (&x)[8], __m256i rotr8) {
     x[J] = _mm256_add_epi64(_mm256_add_epi64(x[J], s0), _mm256_add_epi64(w9, s1));
 }
 
+#if defined(__x86_64__)
+// The round of sha512Round written out, for the rounds that have no message
+// schedule beside them (the last sixteen of a pair's first block and all of
+// its second): one operation fewer than sha512Round's form, T1 in h and then
+// d += T1, in an order that keeps both chains moving. Written in C, the
+// compiler reassociates these sums across rounds and the gain is lost; with
+// the schedule beside them, this form runs short of registers.
+template <int R>
+QELKIT_SHA512_INLINE void roundBmi(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, const uint64_t& wk) {
+    uint64_t& a = v[(8 - R) % 8];
+    const uint64_t b = v[(9 - R) % 8];
+    uint64_t& d = v[(11 - R) % 8];
+    const uint64_t e = v[(12 - R) % 8], g = v[(14 - R) % 8];
+    uint64_t& h = v[(15 - R) % 8];
+    uint64_t t0, ab, t4 = v[(13 - R) % 8];
+    __asm__(
+        "add %[wk], %[h]\n\t"             // h += W+K
+        "and %[e], %[t4]\n\t"             // e & f
+        "rorx $41, %[e], %[t0]\n\t"
+        "rorx $18, %[e], %[ab]\n\t"
+        "add %[s0], %[a]\n\t"             // a += Sigma0(a) of the round before
+        "add %[t4], %[h]\n\t"
+        "andn %[g], %[e], %[t4]\n\t"      // ~e & g
+        "xor %[ab], %[t0]\n\t"
+        "rorx $14, %[e], %[s0]\n\t"
+        "add %[t4], %[h]\n\t"             // h += Ch(e,f,g)
+        "xor %[s0], %[t0]\n\t"            // Sigma1(e)
+        "mov %[a], %[ab]\n\t"
+        "rorx $39, %[a], %[t4]\n\t"
+        "add %[t0], %[h]\n\t"             // h = T1
+        "xor %[b], %[ab]\n\t"             // a ^ b
+        "rorx $34, %[a], %[s0]\n\t"
+        "rorx $28, %[a], %[t0]\n\t"
+        "add %[h], %[d]\n\t"              // the new e
+        "and %[ab], %[bc]\n\t"
+        "xor %[t4], %[s0]\n\t"
+        "xor %[b], %[bc]\n\t"             // Maj(a,b,c)
+        "xor %[t0], %[s0]\n\t"            // Sigma0(a)
+        "add %[bc], %[h]"                 // the new a, but for its Sigma0
+        : [a] "+r"(a), [d] "+r"(d), [h] "+r"(h), [s0] "+r"(sigma0), [bc] "+r"(bc), [t0] "=&r"(t0), [ab] "=&r"(ab),
+          [t4] "+&r"(t4)
+        : [b] "r"(b), [e] "r"(e), [g] "r"(g), [wk] "m"(wk)
+        : "cc");
+    bc = ab;
+}
+#endif
+
 // Round R of a group of sixteen reading W+K at wk (the block's first word of
 // the group); with the schedule, after each odd round one step of the
 // schedule sixteen rounds on, for both blocks, stored at ahead.
 template <int R, bool Schedule>
 QELKIT_SHA512_INLINE void groupRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, const uint64_t* wk,
                                      __m256i (&x)[8], __m256i rotr8, uint64_t* ahead, const uint64_t* k) {
+#if defined(__x86_64__)
+    if constexpr (!Schedule) {
+        roundBmi<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
+        return;
+    }
+#endif
     sha512Round<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
     if constexpr (Schedule && R % 2 == 1) {
         scheduleStep<R / 2>(x, rotr8);

@@ -27,8 +27,11 @@ namespace {
 
 template <int G>
 QELKIT_SHANI_INLINE void sha1Group(__m128i (&w)[4], __m128i& abcd, __m128i& e, __m128i& prev) {
-    prev = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, e, G / 5);
+    // prev = abcd; abcd = sha1rnds4(abcd, e): written out so that the copy
+    // is the one kept aside and the rounds work in place. Left to itself the
+    // compiler may copy abcd into a fresh register for the rounds, which puts
+    // the copy on the path from one group's rounds to the next.
+    __asm__("movdqa %1, %0\n\tsha1rnds4 %3, %2, %1" : "=&x"(prev), "+x"(abcd) : "x"(e), "i"(G / 5));
     // The next group's E comes from the A before these four rounds.
     if constexpr (G + 1 < 20) e = _mm_sha1nexte_epu32(prev, w[(G + 1) % 4]);
     // W[t] = rotl1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]), four at a time: the
@@ -49,7 +52,11 @@ QELKIT_SHANI_TARGET void sha1BlocksShaNi(uint32_t* state, const uint8_t* p, size
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1b);
     __m128i e = _mm_set_epi32(int(state[4]), 0, 0, 0);
     for (; count != 0; --count, p += 64) {
-        const __m128i abcdSaved = abcd, eSaved = e;
+        // The same for the copy kept for the end of the block: the state
+        // stays in its register from one block to the next.
+        __m128i abcdSaved;
+        __asm__("movdqa %1, %0" : "=x"(abcdSaved), "+x"(abcd));
+        const __m128i eSaved = e;
         __m128i w[4];
         for (int i = 0; i < 4; ++i)
             w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), reverse);

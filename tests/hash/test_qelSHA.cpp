@@ -99,6 +99,23 @@ TEST(SHA, SHA512ContextTakesTheSimdTransformWhereItRuns) {
     qelFreeSHA512(&c);
 }
 
+// A context whose mUseMMX was set by hand gets the SIMD transform only where
+// the processor runs it, and the same digest either way.
+TEST(SHA, SHA512UseMMXSetByHandIsSafe) {
+    const Bytes m = qeltest::randomBytes(1000, 5);
+    Bytes plain(64), forced(64);
+    QEL_SHA512* c = qelAllocSHA512();
+    c->mUseMMX = 0;
+    qelSHA512Load(c, m.data(), uint32_t(m.size()));
+    qelSHA512FinalDigest(c, plain.data(), 64);
+    c->mUseMMX = 1;
+    qelSHA512Init(c);
+    qelSHA512Load(c, m.data(), uint32_t(m.size()));
+    qelSHA512FinalDigest(c, forced.data(), 64);
+    EXPECT_EQ(forced, plain);
+    qelFreeSHA512(&c);
+}
+
 // ---- every transform on the same inputs
 
 using qelkit::hash::Sha32Blocks;
