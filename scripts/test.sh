@@ -19,6 +19,17 @@ for preset in ${QELKIT_PRESETS:-native win32 asan}; do
     failed+=("$preset")
   fi
 done
+# A short run of every fuzzing harness, so a regression in a decoder or parser
+# shows on the next landing. QELKIT_FUZZ_SECONDS=0 leaves it out.
+if [ "${QELKIT_FUZZ_SECONDS:-30}" != 0 ] && [ -z "${QELKIT_PRESETS:-}" ]; then
+  echo "==== fuzz"
+  if bash scripts/fuzz.sh "${QELKIT_FUZZ_SECONDS:-30}"; then
+    echo "==== fuzz: passed"
+  else
+    echo "==== fuzz: FAILED"
+    failed+=(fuzz)
+  fi
+fi
 if [ ${#failed[@]} -ne 0 ]; then
   echo "failed: ${failed[*]}"
   exit 1

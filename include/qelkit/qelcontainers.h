@@ -110,6 +110,22 @@ QEL_RESULT QELAPI qelMemoryStreamLoadFromFile(QEL_MEMORYSTREAM *stream, const ch
 QEL_RESULT QELAPI qelMemoryStreamDump(const QEL_MEMORYSTREAM *stream, const char *path,
                                       int32_t flag);
 
+/* ------------------------------------------------- fixed-element array */
+
+/* ------------------------- queue, stack, deque, circular memory stream */
+
+/* -------------------------------------------------- singly linked list */
+
+/* -------------------------------------------------- binary search tree */
+
+/* ------------------------------------------------------ red-black tree */
+
+/* ---------------------------------------------------------- hash table */
+
+/* -------------------------------------- same-object pool and unique ID */
+
+/* -------------------------------------------------------------- string */
+
 QELKIT_EXTERN_C_END
 
 #endif /* QELKIT_QELCONTAINERS_H */

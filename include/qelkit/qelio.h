@@ -220,6 +220,16 @@ QEL_RESULT QELAPI qelStreamProcess32(QEL_STREAM *stream, void *buf, uint32_t siz
 QEL_RESULT QELAPI qelStreamProcess64(QEL_STREAM *stream, void *buf, uint32_t size,
                                      QEL_STREAM_PROCESS_FUNCTION fn, void *user);
 
+/* ------------------------------------------ Shift-JIS tests and search */
+
+/* --------------------------------------------------------- path string */
+
+/* ---------------------------------------------- file-system operations */
+
+/* ---------------------------------------------------- directory search */
+
+/* ------------------------------------------------- file with signature */
+
 QELKIT_EXTERN_C_END
 
 #endif /* QELKIT_QELIO_H */

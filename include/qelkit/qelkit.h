@@ -12,5 +12,10 @@
 #include "qelcontainers.h"
 #include "qelio.h"
 #include "qelhash.h"
+#include "qelcrypt.h"
+#include "qelcompress.h"
+#include "qeltext.h"
+#include "qelalgo.h"
+#include "qelthread.h"
 
 #endif /* QELKIT_QELKIT_H */

@@ -2,6 +2,8 @@
 // and of arrays of fixed-size elements.
 #include <qelkit/qelcore.h>
 
+#include "core/qelHeap.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -47,7 +49,7 @@ QEL_RESULT QELCAPI qel_stream_swap(void* area, uint32_t size, uint32_t n) {
     uint8_t* p = static_cast<uint8_t*>(area);
     const uint32_t tail = size - n;
     const uint32_t larger = n > tail ? n : tail;
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(larger ? larger : 1));
+    uint8_t* scratch = static_cast<uint8_t*>(qelkit::heapMalloc(larger ? larger : 1));
     if (scratch == nullptr) return eqelOutOfMemory;
     if (n >= tail) {
         // The front part is the larger: park it, move the tail to the front.
@@ -59,14 +61,14 @@ QEL_RESULT QELCAPI qel_stream_swap(void* area, uint32_t size, uint32_t n) {
         std::memmove(p + tail, p, n);
         std::memcpy(p, scratch, tail);
     }
-    std::free(scratch);
+    qelkit::heapFree(scratch);
     return eqelSucceeded;
 }
 
 QEL_RESULT QELAPI qelRotateShiftRightMemory(void* area, uint32_t size, uint32_t amount) {
     if (size == 0) return eqelArgumentError;
     // The scratch block is taken for the amount as given, before it is reduced.
-    uint8_t* scratch = static_cast<uint8_t*>(std::malloc(amount ? amount : 1));
+    uint8_t* scratch = static_cast<uint8_t*>(qelkit::heapMalloc(amount ? amount : 1));
     if (scratch == nullptr) return eqelOutOfMemory;
     const uint32_t r = amount % size;
     if (r != 0) {
@@ -75,7 +77,7 @@ QEL_RESULT QELAPI qelRotateShiftRightMemory(void* area, uint32_t size, uint32_t 
         std::memmove(p + r, p, size - r);
         std::memcpy(p, scratch, r);
     }
-    std::free(scratch);
+    qelkit::heapFree(scratch);
     return eqelSucceeded;
 }
 
@@ -93,12 +95,12 @@ void QELAPI qelSwap(void* a, void* b, uint32_t size) {
 
 int32_t QELAPI qelSwapFast(void* a, void* b, uint32_t size) {
     if (size == 0) return 1;
-    void* scratch = std::malloc(size ? size : 1);
+    void* scratch = qelkit::heapMalloc(size ? size : 1);
     if (scratch == nullptr) return 0;
     std::memcpy(scratch, a, size);
     std::memcpy(a, b, size);
     std::memcpy(b, scratch, size);
-    std::free(scratch);
+    qelkit::heapFree(scratch);
     return 1;
 }
 

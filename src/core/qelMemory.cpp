@@ -4,16 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/qelHeap.h"
 #include "platform/platform.h"
 
 extern "C" {
 
-void* QELCAPI qelAllocate(uint32_t size) { return std::calloc(1, size ? size : 1); }
+void* QELCAPI qelAllocate(uint32_t size) { return qelkit::heapCalloc(size); }
 
-void* QELCAPI qelAllocateFast(uint32_t size) { return std::malloc(size ? size : 1); }
+void* QELCAPI qelAllocateFast(uint32_t size) { return qelkit::heapMalloc(size); }
 
 void* QELCAPI qelAllocateFill(uint32_t size, int32_t fill) {
-    void* p = std::malloc(size ? size : 1);
+    void* p = qelkit::heapMalloc(size);
     if (p) std::memset(p, fill & 0xFF, size);
     return p;
 }
@@ -21,15 +22,15 @@ void* QELCAPI qelAllocateFill(uint32_t size, int32_t fill) {
 QEL_RESULT QELCAPI qelFree(void* ppBlock) {
     void** pp = static_cast<void**>(ppBlock);
     if (pp == nullptr || *pp == nullptr) return eqelFailed;
-    std::free(*pp);
+    qelkit::heapFree(*pp);
     *pp = nullptr;
     return eqelSucceeded;
 }
 
-void* QELCAPI qelMallocAdapter(uint32_t size) { return std::malloc(size ? size : 1); }
+void* QELCAPI qelMallocAdapter(uint32_t size) { return qelkit::heapMalloc(size); }
 
 void QELCAPI qelFreeAdapter(void* block) {
-    if (block) std::free(block);
+    if (block) qelkit::heapFree(block);
 }
 
 uint32_t QELCAPI qelReallocateSizeFunction(uint32_t size, uint32_t increment) {
@@ -50,7 +51,7 @@ QEL_RESULT QELAPI qelReallocateEx(QEL_REALLOC_FUNCTION fn, void* ppNew, uint32_t
 }
 
 static void* QELCALLBACK heapRealloc(void* block, size_t size) {
-    return std::realloc(block, size ? size : 1);
+    return qelkit::heapRealloc(block, size);
 }
 
 QEL_RESULT QELAPI qelReallocate(void* ppNew, uint32_t newSize, void* ppBlock) {

@@ -7,6 +7,8 @@
 #include <qelkit/qelcore.h>
 #include <qelkit/qelhash.h>
 
+#include "core/qelHeap.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +53,7 @@ inline void store64be(uint8_t* p, uint64_t v) {
 void formatHex(const uint8_t* bytes, uint32_t n, char* text);
 
 // Wipes memory that held key material; the compiler may not drop the stores.
-void wipe(void* p, size_t n);
+using qelkit::wipe;
 
 // ---- partial blocks
 

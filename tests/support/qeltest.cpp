@@ -113,3 +113,26 @@ FatalReportTest::FatalReportTest()
 std::string FatalReportTest::reportFile() const { return readFile(dir_.file("ERROR_TEMP.txt")); }
 
 }  // namespace qeltest
+
+#include "core/qelHeap.h"
+
+namespace qeltest {
+
+AllocationFailure::AllocationFailure(uint32_t nth, bool persistent) {
+    qelkit::testhook::setAllocationFailure(nth, persistent);
+}
+AllocationFailure::~AllocationFailure() { qelkit::testhook::setAllocationFailure(0); }
+bool AllocationFailure::fired() const { return qelkit::testhook::allocationFailed(); }
+
+}  // namespace qeltest
+
+#include <cstdlib>
+
+namespace qeltest {
+
+bool largeTestsEnabled() {
+    const char* v = std::getenv("QELKIT_LARGE_TESTS");
+    return v != nullptr && v[0] == '1';
+}
+
+}  // namespace qeltest

@@ -77,3 +77,54 @@ protected:
 };
 
 }  // namespace qeltest
+
+// ---- allocation failure
+
+namespace qeltest {
+
+// While it lives, the nth allocation of the library from now on fails (and,
+// with persistent, every one after it). fired() tells whether one did.
+class AllocationFailure {
+public:
+    explicit AllocationFailure(uint32_t nth, bool persistent = false);
+    ~AllocationFailure();
+    AllocationFailure(const AllocationFailure&) = delete;
+    AllocationFailure& operator=(const AllocationFailure&) = delete;
+    bool fired() const;
+};
+
+// Runs step(failure) for n = 1, 2, ... with the nth allocation from the start
+// of step failing, until a run in which no allocation failed. step sets up,
+// calls and checks; after the call, failure.fired() tells whether the call
+// met the failure (it must then report it and leave its records as they were)
+// or ran to completion. step releases what it made either way. Returns the
+// number of runs.
+template <class Step>
+uint32_t forEachAllocationFailure(Step step, uint32_t limit = 100000) {
+    for (uint32_t n = 1; n <= limit; ++n) {
+        AllocationFailure failure(n);
+        step(static_cast<const AllocationFailure&>(failure));
+        if (!failure.fired()) return n;
+    }
+    ADD_FAILURE() << "more than " << limit << " allocations";
+    return limit;
+}
+
+}  // namespace qeltest
+
+// ---- tests outside the default run
+
+namespace qeltest {
+
+// Files above 4 GiB, gigabyte round trips and other long checks run only when
+// QELKIT_LARGE_TESTS=1 is in the environment (scripts/large.sh sets it).
+bool largeTestsEnabled();
+
+}  // namespace qeltest
+
+// At the top of such a test: skips it in the default run.
+#define QELTEST_REQUIRE_LARGE()                                                   \
+    do {                                                                          \
+        if (!::qeltest::largeTestsEnabled())                                      \
+            GTEST_SKIP() << "large test: set QELKIT_LARGE_TESTS=1 to run it";     \
+    } while (0)
