@@ -127,6 +127,9 @@ uint8_t* QELAPI qelMemoryStreamPointer(const QEL_MEMORYSTREAM* stream) { return 
 QEL_RESULT QELAPI qelMemoryStreamRead(QEL_MEMORYSTREAM* stream, void* dst, uint32_t count,
                                       uint32_t* pRead) {
     if (stream == nullptr || pRead == nullptr) return eqelArgumentError;
+    // Every outcome stores the count actually read, so a caller summing the
+    // counts of a loop never picks up the previous call's.
+    *pRead = 0;
     if (stream->mSeekPoint > stream->mSize) return eqelFailed;
     if (stream->mSeekPoint == stream->mSize) return eqelBufferTooSmall;
     const uint32_t n = count < bytesLeft(stream) ? count : bytesLeft(stream);
