@@ -11,11 +11,10 @@
 
 #include <cstring>
 
+#include "containers/qelMemoryStreamAccess.h"
 #include "platform/platform.h"
 
 namespace {
-
-uint32_t bytesLeft(const QEL_MEMORYSTREAM* s) { return s->mSize - s->mSeekPoint; }
 
 uint32_t writtenBytes(const QEL_MEMORYSTREAM* s) {
     return s->mSeekPoint < s->mSize ? s->mSeekPoint : s->mSize;
@@ -127,16 +126,7 @@ uint8_t* QELAPI qelMemoryStreamPointer(const QEL_MEMORYSTREAM* stream) { return 
 QEL_RESULT QELAPI qelMemoryStreamRead(QEL_MEMORYSTREAM* stream, void* dst, uint32_t count,
                                       uint32_t* pRead) {
     if (stream == nullptr || pRead == nullptr) return eqelArgumentError;
-    // Every outcome stores the count actually read, so a caller summing the
-    // counts of a loop never picks up the previous call's.
-    *pRead = 0;
-    if (stream->mSeekPoint > stream->mSize) return eqelFailed;
-    if (stream->mSeekPoint == stream->mSize) return eqelBufferTooSmall;
-    const uint32_t n = count < bytesLeft(stream) ? count : bytesLeft(stream);
-    qel_memcpy(dst, n, stream->mData + stream->mSeekPoint, n);
-    stream->mSeekPoint += n;
-    *pRead = n;
-    return eqelSucceeded;
+    return qelkit::memoryStreamRead(stream, dst, count, pRead);
 }
 
 QEL_RESULT QELAPI qelMemoryStreamGet8(QEL_MEMORYSTREAM* stream, uint8_t* pByte) {
@@ -149,10 +139,7 @@ QEL_RESULT QELAPI qelMemoryStreamGet8(QEL_MEMORYSTREAM* stream, uint8_t* pByte) 
 
 QEL_RESULT QELAPI qelMemoryStreamWrite(QEL_MEMORYSTREAM* stream, const void* data, uint32_t count) {
     if (stream == nullptr) return eqelArgumentError;
-    if (!fits(stream, count)) return eqelFailed;
-    qel_memcpy(stream->mData + stream->mSeekPoint, bytesLeft(stream), data, count);
-    stream->mSeekPoint += count;
-    return eqelSucceeded;
+    return qelkit::memoryStreamWrite(stream, data, count);
 }
 
 QEL_RESULT QELAPI qelMemoryStreamPut8(QEL_MEMORYSTREAM* stream, uint32_t value) {

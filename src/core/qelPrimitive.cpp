@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/qelCopy.h"
+
 namespace {
 
 size_t boundedLength(const char* s, size_t limit) {
@@ -26,27 +28,6 @@ void copyPadded(char* dst, const char* src, uint32_t count) {
     const size_t n = boundedLength(src, count);
     std::memcpy(dst, src, n);
     std::memset(dst + n, 0, count - n);
-}
-
-// Copies up to 64 bytes with a pair of overlapping fixed-size moves, which the
-// compiler turns into a few unaligned loads and stores: for the short copies
-// that dominate the library's own use, that saves the call into the C library.
-inline void copyShort(uint8_t* d, const uint8_t* s, uint32_t n) {
-    if (n >= 32) {
-        std::memcpy(d, s, 32);
-        std::memcpy(d + n - 32, s + n - 32, 32);
-    } else if (n >= 16) {
-        std::memcpy(d, s, 16);
-        std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 4, s + n - 4, 4);
-    } else {
-        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
-    }
 }
 
 // How much an append may add. The checks and the count of characters are the
@@ -82,10 +63,7 @@ extern "C" {
 
 QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
     if (count > dstSize) return eqelFailed;
-    if (count <= 64)
-        copyShort(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), count);
-    else
-        std::memcpy(dst, src, count);
+    qelkit::copyBytes(dst, src, count);
     return eqelSucceeded;
 }
 

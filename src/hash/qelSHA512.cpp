@@ -95,7 +95,7 @@ template <bool Schedule, size_t... R>
 
 }  // namespace
 
-void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
@@ -139,7 +139,7 @@ template <bool Schedule, size_t... I>
 
 }  // namespace
 
-void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
@@ -157,7 +157,16 @@ void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
 
 #endif
 
-uint32_t sha512UseSimd() { return kSha512BlocksSimd && cpuHas(sha512SimdFeatures()) ? 1 : 0; }
+const CodePath<Sha64Blocks> kSha512Paths[2] = {
+    {QELKIT_X86_PATH(sha512BlocksAvx2), kCpuAvx2 | kCpuBmi1 | kCpuBmi2, "AVX2 schedule, BMI rounds"},
+    {sha512BlocksPortable, 0, "portable"},
+};
+
+void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count) {
+    pickPath(kSha512Paths)(state, blocks, count);
+}
+
+uint32_t sha512UseSimd() { return pathRuns(kSha512Paths[0]) ? 1 : 0; }
 
 void Sha512Common::start(Context* c, const uint64_t (&initial)[8]) {
     for (int i = 0; i < 8; ++i) c->mState[i] = initial[i];
