@@ -64,12 +64,16 @@ void QELCAPI qelErrorMessage(const char *condition, const char *file, int32_t li
 #define QELKIT_SOURCE_FILE __FILE__
 #endif
 
-/* Ends the process through the fatal-error report when cond holds. cond names
-   the broken state ("NULL==p"), and its text goes into the report. */
+/* Fires when its condition is TRUE, unlike the C library's assert: the
+   condition names the broken state ("NULL==p"), and when it holds the process
+   ends through the fatal-error report, which quotes the condition's text.
+   The name and the report's text are kept as they are for existing callers;
+   QELKIT_FATAL_IF is the same check under a name that reads the right way. */
 #define QELKIT_ASSERT(cond)                                                        \
     do {                                                                           \
         if (cond) qelErrorMessage(#cond, QELKIT_SOURCE_FILE, __LINE__, NULL);      \
     } while (0)
+#define QELKIT_FATAL_IF(cond) QELKIT_ASSERT(cond)
 
 /* ------------------------------------------------ bounded copies and compares */
 

@@ -1,5 +1,6 @@
 // The memory stream (an owned block with a read/write position) and the
-// memory-stream adapter (the same record over the caller's memory).
+// memory-stream adapter (the same record over the caller's memory). Loading
+// from and dumping to files is the file layer's (io/qelMemoryStreamFile.cpp).
 //
 // A resize or a load may leave the position beyond the end of a smaller
 // block; it stays there until a seek brings it back. Reads and writes fail
@@ -7,18 +8,12 @@
 // the position" take the whole block.
 #include <qelkit/qelcontainers.h>
 #include <qelkit/qelcore.h>
-#include <qelkit/qelio.h>
 
 #include <cstring>
 
 #include "containers/qelMemoryStreamAccess.h"
-#include "platform/platform.h"
 
 namespace {
-
-uint32_t writtenBytes(const QEL_MEMORYSTREAM* s) {
-    return s->mSeekPoint < s->mSize ? s->mSeekPoint : s->mSize;
-}
 
 bool fits(const QEL_MEMORYSTREAM* s, uint32_t count) {
     return uint64_t(s->mSeekPoint) + count <= s->mSize;
@@ -174,7 +169,7 @@ QEL_RESULT QELAPI qelMemoryStreamWriteToMemory(const QEL_MEMORYSTREAM* stream, v
     switch (mode) {
         case 0: count = stream->mSize; break;
         case 1: count = dstSize < stream->mSize ? dstSize : stream->mSize; break;
-        case 3: count = writtenBytes(stream); break;
+        case 3: count = qelkit::memoryStreamWrittenBytes(stream); break;
         default: return eqelFailed;
     }
     return qel_memcpy(dst, dstSize, stream->mData, count);
@@ -203,33 +198,6 @@ QEL_RESULT QELAPI qelMemoryStreamLoadFromMemory(QEL_MEMORYSTREAM* stream, const 
     const QEL_RESULT r = qelMemoryStreamResize(stream, size);
     if (QELKIT_FAILED(r)) return r;
     return qel_memcpy(stream->mData, stream->mSize, data, size);
-}
-
-QEL_RESULT QELAPI qelMemoryStreamLoadFromFile(QEL_MEMORYSTREAM* stream, const char* path,
-                                              uint32_t limit, uint32_t mode) {
-    if (!qelFileExist(path)) return eqelFileNotFound;
-    // The full 64-bit size: a file of 4 GiB or more must not pass for the
-    // small file its low 32 bits describe.
-    qelkit::platform::FileStatus status{};
-    if (!qelkit::platform::queryFileStatus(path, &status)) return eqelFileNotFound;
-    uint32_t loadSize;
-    switch (mode) {
-        case 0:
-            if (status.size > limit) return eqelFailed;
-            loadSize = static_cast<uint32_t>(status.size);
-            break;
-        case 1: loadSize = status.size > limit ? limit : static_cast<uint32_t>(status.size); break;
-        default: return eqelArgumentError;
-    }
-    const QEL_RESULT r = qelMemoryStreamResize(stream, loadSize);
-    if (QELKIT_FAILED(r)) return r;
-    uint32_t read = 0;
-    return qelLoadBinary(stream->mData, loadSize, path, &read);
-}
-
-QEL_RESULT QELAPI qelMemoryStreamDump(const QEL_MEMORYSTREAM* stream, const char* path,
-                                      int32_t flag) {
-    return qelSaveBinary(stream->mData, flag ? writtenBytes(stream) : stream->mSize, path);
 }
 
 }  // extern "C"

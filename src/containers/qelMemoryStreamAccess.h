@@ -34,4 +34,10 @@ inline QEL_RESULT memoryStreamWrite(QEL_MEMORYSTREAM* stream, const void* data, 
     return copyThenZero(stream->mData + position, data, count);
 }
 
+// "The bytes before the position", capped at the block for a position left
+// beyond its end.
+inline uint32_t memoryStreamWrittenBytes(const QEL_MEMORYSTREAM* s) {
+    return s->mSeekPoint < s->mSize ? s->mSeekPoint : s->mSize;
+}
+
 }  // namespace qelkit

@@ -218,16 +218,8 @@ QEL_RESULT QELAPI qelMD5FinalDigestStr(QEL_MD5* context, char* dst, uint32_t dst
 
 void QELAPI qelMD5LoadDouble(QEL_MD5* ctx1, const void* src1, uint32_t len, QEL_MD5* ctx2,
                              const void* src2, uint32_t len2) {
-    QELKIT_ASSERT(len != len2);
+    QELKIT_FATAL_IF(len != len2);
     md5LoadPair(ctx1, static_cast<const uint8_t*>(src1), ctx2, static_cast<const uint8_t*>(src2), len);
-}
-
-// MD4 reads its result through the MD5 operations: the two contexts have one layout.
-QEL_RESULT QELAPI qelMD4Digest(const QEL_MD4* context, void* dst, uint32_t dstSize) {
-    return Md5Protocol::digest(asMd5(context), dst, dstSize);
-}
-QEL_RESULT QELAPI qelMD4DigestStr(const QEL_MD4* context, char* dst, uint32_t dstSize) {
-    return Md5Protocol::digestStr(asMd5(context), dst, dstSize);
 }
 
 }  // extern "C"

@@ -77,20 +77,13 @@ struct Sha32Traits {
                                         [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
     }
 
-    // 0x80, zeros up to 56 bytes into a block, then the bit count of the
-    // message, big-endian. The count field ends up as if the padding had been
-    // loaded: it is then no longer the message length.
+    // The count field ends up as if the padding had been loaded: it is then
+    // no longer the message length.
     static void finalWith(Context* c, Sha32Blocks blocks) {
         if (c->mFinished) return;
-        const uint32_t used = c->mBlockLen;
-        uint8_t tail[128] = {};
-        std::memcpy(tail, c->mBlock, used);
-        tail[used] = 0x80;
-        const uint32_t length = used < 56 ? 64 : 128;
-        store32be(tail + length - 8, c->mCount[1]);
-        store32be(tail + length - 4, c->mCount[0]);
-        blocks(c->mState, tail, length / 64);
-        addCount(c, length - used);
+        const uint32_t added = padFinal<64, 8, std::endian::big>(
+            c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
+        addCount(c, added);
         c->mBlockLen = 0;
         c->mFinished = 1;
     }

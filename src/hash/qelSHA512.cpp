@@ -196,19 +196,14 @@ void Sha512Common::load(Context* c, const uint8_t* src, uint32_t n) {
                                      [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
 }
 
-// 0x80, zeros up to 112 bytes into a block, then the 128-bit bit count of the
-// message, big-endian. The count field ends up as if the padding had been
-// loaded: it is then no longer the message length.
+// The count field ends up as if the padding had been loaded: it is then no
+// longer the message length.
 void Sha512Common::final(Context* c) {
     if (c->mFinished) return;
-    const uint32_t used = c->mBlockLen;
-    uint8_t tail[256] = {};
-    std::memcpy(tail, c->mBlock, used);
-    tail[used] = 0x80;
-    const uint32_t length = used < 112 ? 128 : 256;
-    for (int i = 0; i < 4; ++i) store32be(tail + length - 4 - 4 * i, c->mCount[i]);
-    transform(c)(c->mState, tail, length / 128);
-    addCount(c, length - used);
+    const Sha64Blocks blocks = transform(c);
+    const uint32_t added = padFinal<128, 16, std::endian::big>(
+        c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
+    addCount(c, added);
     c->mBlockLen = 0;
     c->mFinished = 1;
 }
