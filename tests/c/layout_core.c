@@ -1,0 +1,47 @@
+/* The 32-bit layouts of the core records and of the buffer and memory stream:
+   each field's offset and each record's size, as callers compiled against
+   them see the records. Checked where pointers are 4 bytes (win32). */
+#include <qelkit/qelkit.h>
+
+#include <stddef.h>
+#include <stdio.h>
+
+static int failures = 0;
+#define PIN(type, field, offset)                                                           \
+    do {                                                                                   \
+        if (offsetof(type, field) != (offset)) {                                           \
+            fprintf(stderr, "%s.%s at %u, not %u\n", #type, #field,                        \
+                    (unsigned)offsetof(type, field), (unsigned)(offset));                  \
+            ++failures;                                                                    \
+        }                                                                                  \
+    } while (0)
+#define SIZE(type, size)                                                                   \
+    do {                                                                                   \
+        if (sizeof(type) != (size)) {                                                      \
+            fprintf(stderr, "sizeof(%s) %u, not %u\n", #type, (unsigned)sizeof(type),      \
+                    (unsigned)(size));                                                     \
+            ++failures;                                                                    \
+        }                                                                                  \
+    } while (0)
+
+int main(void) {
+    if (sizeof(void *) != 4) {
+        puts("ok (the layouts are those of 32-bit targets)");
+        return 0;
+    }
+    PIN(QEL_LIBRARY, mModule, 0);
+    SIZE(QEL_LIBRARY, 4);
+
+    PIN(QEL_BUFFER, mData, 0);
+    PIN(QEL_BUFFER, mSize, 4);
+    SIZE(QEL_BUFFER, 8);
+
+    PIN(QEL_MEMORYSTREAM, mData, 0);
+    PIN(QEL_MEMORYSTREAM, mSize, 4);
+    PIN(QEL_MEMORYSTREAM, mSeekPoint, 8);
+    SIZE(QEL_MEMORYSTREAM, 12);
+    SIZE(QEL_MEMORYSTREAM_ADAPTER, 12);
+
+    if (failures == 0) puts("ok");
+    return failures != 0;
+}
