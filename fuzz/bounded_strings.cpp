@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 12: r = qel_strcmp(d, dstSize, s, byteCount); return 0;
     }
 
-    const bool changed = std::memcmp(before.data(), dst.p, dstSize) != 0;
+    const bool changed = dstSize != 0 && std::memcmp(before.data(), dst.p, dstSize) != 0;
     switch (member) {
         case 0:
         case 1:
