@@ -3,26 +3,7 @@
    them see the records. Checked where pointers are 4 bytes (win32). */
 #include <qelkit/qelkit.h>
 
-#include <stddef.h>
-#include <stdio.h>
-
-static int failures = 0;
-#define PIN(type, field, offset)                                                           \
-    do {                                                                                   \
-        if (offsetof(type, field) != (offset)) {                                           \
-            fprintf(stderr, "%s.%s at %u, not %u\n", #type, #field,                        \
-                    (unsigned)offsetof(type, field), (unsigned)(offset));                  \
-            ++failures;                                                                    \
-        }                                                                                  \
-    } while (0)
-#define SIZE(type, size)                                                                   \
-    do {                                                                                   \
-        if (sizeof(type) != (size)) {                                                      \
-            fprintf(stderr, "sizeof(%s) %u, not %u\n", #type, (unsigned)sizeof(type),      \
-                    (unsigned)(size));                                                     \
-            ++failures;                                                                    \
-        }                                                                                  \
-    } while (0)
+#include "layout.h"
 
 int main(void) {
     if (sizeof(void *) != 4) {

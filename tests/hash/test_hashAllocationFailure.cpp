@@ -88,7 +88,7 @@ TEST(HashAllocationFailure, OneCallDigestsAndMacs) {
 }
 
 TEST(HashAllocationFailure, CRCAndMD5Adapter) {
-    QEL_CRC* (*const engines[])() = {qelAllocCRC_32right, qelAllocCRC_ccitt_left};
+    QEL_CRC* (QELAPI* const engines[])() = {qelAllocCRC_32right, qelAllocCRC_ccitt_left};
     const uint32_t checks[] = {0xCBF43926u, 0x29B1u};
     for (size_t k = 0; k < 2; ++k) {
         const uint32_t runs = qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
