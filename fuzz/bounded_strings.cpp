@@ -28,7 +28,7 @@ struct Block {
     ~Block() { std::free(p); }
 };
 
-bool terminatedWithin(const uint8_t* p, uint32_t size) { return std::memchr(p, 0, size) != nullptr; }
+bool terminatedWithin(const uint8_t* p, uint32_t size) { return size != 0 && std::memchr(p, 0, size) != nullptr; }
 
 }  // namespace
 
