@@ -34,7 +34,8 @@ uint32_t kindOf(uint32_t flags) {
     return 0;
 }
 
-bool isMemoryKind(const QEL_STREAM* s) { return s->mKind == kMemory || s->mKind == kAdapter; }
+// mKind holds exactly one kind bit.
+bool isMemoryKind(const QEL_STREAM* s) { return (s->mKind & (kMemory | kAdapter)) != 0; }
 QEL_MEMORYSTREAM* memoryOf(const QEL_STREAM* s) { return static_cast<QEL_MEMORYSTREAM*>(s->mObject); }
 FILE* fileOf(const QEL_STREAM* s) { return static_cast<FILE*>(s->mObject); }
 QEL_FILE64* file64Of(const QEL_STREAM* s) { return static_cast<QEL_FILE64*>(s->mObject); }
@@ -328,9 +329,11 @@ QEL_RESULT QELAPI qelStreamClear(QEL_STREAM* s) {
 
 // ------------------------------------------------------------- reading
 
-QEL_RESULT QELAPI qelStreamRead(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qelStreamRead(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
     // The memory kinds first and inline: a read of a few bytes is then one
-    // call with no registers to save; the other kinds live out of line.
+    // call with no registers to save; the other kinds live out of line. (The
+    // entry is aligned because short calls in a loop proved sensitive to
+    // where it falls; bench/bench_io.cpp measures it.)
     if (isMemoryKind(s) && pRead != nullptr) return qelkit::memoryStreamRead(memoryOf(s), buf, size, pRead);
     return readOtherKinds(s, buf, size, pRead);
 }
@@ -377,7 +380,7 @@ QEL_RESULT QELAPI qelStreamWriteWithWriteSize(QEL_STREAM* s, const void* data, u
     return qelFile64Write(file64Of(s), data, size, pWritten);
 }
 
-QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size) {
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size) {
     // The memory kinds store no count: their write is taken here directly.
     if (isMemoryKind(s) && !((s->mMode & kModeStrict) && s->mConvertByteOrder))
         return qelkit::memoryStreamWrite(memoryOf(s), data, size);
