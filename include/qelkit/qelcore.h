@@ -83,6 +83,13 @@ QEL_RESULT QELAPI qel_memmove(void *dst, uint32_t dstSize, const void *src, uint
 QEL_RESULT QELAPI qel_strcpy(char *dst, uint32_t dstSize, const char *src, uint32_t count);
 QEL_RESULT QELAPI qel_strcpy_amap(char *dst, uint32_t dstSize, const char *src, uint32_t count);
 QEL_RESULT QELAPI qel_strcpy_amap2(char *dst, uint32_t dstSize, const char *src);
+/* Appends: the check (length + count + 1 <= dstSize) and amap's count
+   (dstSize - length - 1) use the stated present length; the characters go
+   behind the destination's real terminator, found within dstSize. Where the
+   real text leaves less room than stated, qel_strcat refuses and amap cuts;
+   a destination without a terminator within dstSize has no room. The "2"
+   forms measure the destination within dstSize. Nothing is written past
+   dstSize. */
 QEL_RESULT QELAPI qel_strcat(char *dst, uint32_t dstSize, uint32_t length, const char *src,
                              uint32_t count);
 QEL_RESULT QELAPI qel_strcat2(char *dst, uint32_t dstSize, const char *src);

@@ -61,7 +61,7 @@ AppendPlan planAppend(char* dst, uint32_t dstSize, uint32_t length, uint32_t cou
 
 extern "C" {
 
-QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
     if (count > dstSize) return eqelFailed;
     qelkit::copyBytes(dst, src, count);
     return eqelSucceeded;
