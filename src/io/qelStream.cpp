@@ -382,8 +382,10 @@ QEL_RESULT QELAPI qelStreamWriteWithWriteSize(QEL_STREAM* s, const void* data, u
 
 [[gnu::aligned(64)]] QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size) {
     // The memory kinds store no count: their write is taken here directly.
-    if (isMemoryKind(s) && !((s->mMode & kModeStrict) && s->mConvertByteOrder))
-        return qelkit::memoryStreamWrite(memoryOf(s), data, size);
+    // (Refused while strict and converting: tested in one step.)
+    const bool refused = (s->mMode & (uint32_t(s->mConvertByteOrder != 0) << 7)) != 0;
+    static_assert(kModeStrict == 0x80);
+    if (isMemoryKind(s) && !refused) return qelkit::memoryStreamWrite(memoryOf(s), data, size);
     return writeWithInternalCount(s, data, size);
 }
 
