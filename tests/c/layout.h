@@ -24,4 +24,16 @@ static int failures = 0;
         }                                                                                  \
     } while (0)
 
+/* The layouts pinned are those of 32-bit targets; elsewhere pointers widen. */
+#define LAYOUT_32BIT_ONLY()                                                                \
+    do {                                                                                   \
+        if (sizeof(void *) != 4) {                                                         \
+            puts("ok (the layouts are those of 32-bit targets)");                          \
+            return 0;                                                                      \
+        }                                                                                  \
+    } while (0)
+
+/* What main returns: 0 and "ok" when every check held. */
+#define LAYOUT_RESULT() (failures == 0 ? (puts("ok"), 0) : 1)
+
 #endif

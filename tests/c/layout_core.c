@@ -6,10 +6,7 @@
 #include "layout.h"
 
 int main(void) {
-    if (sizeof(void *) != 4) {
-        puts("ok (the layouts are those of 32-bit targets)");
-        return 0;
-    }
+    LAYOUT_32BIT_ONLY();
     PIN(QEL_LIBRARY, mModule, 0);
     SIZE(QEL_LIBRARY, 4);
 
@@ -23,6 +20,5 @@ int main(void) {
     SIZE(QEL_MEMORYSTREAM, 12);
     SIZE(QEL_MEMORYSTREAM_ADAPTER, 12);
 
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }

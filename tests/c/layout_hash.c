@@ -6,10 +6,7 @@
 #include "layout.h"
 
 int main(void) {
-    if (sizeof(void *) != 4) {
-        puts("ok (the layouts are those of 32-bit targets)");
-        return 0;
-    }
+    LAYOUT_32BIT_ONLY();
     PIN(QEL_MD5, mCount, 0);
     PIN(QEL_MD5, mState, 8);
     PIN(QEL_MD5, mBlock, 24);
@@ -81,6 +78,5 @@ int main(void) {
     PIN(QEL_CRC, mRefOut, 29);
     SIZE(QEL_CRC, 32);
 
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }

@@ -6,10 +6,7 @@
 #include "layout.h"
 
 int main(void) {
-    if (sizeof(void *) != 4) {
-        puts("ok (the layouts are those of 32-bit targets)");
-        return 0;
-    }
+    LAYOUT_32BIT_ONLY();
     PIN(QEL_FILE64, mHandle, 0);
     SIZE(QEL_FILE64, 4);
 
@@ -39,6 +36,5 @@ int main(void) {
     PIN(QEL_STREAM, mObject, 8);
     SIZE(QEL_STREAM, 12);
 
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }
