@@ -120,7 +120,11 @@ uint8_t* QELAPI qelMemoryStreamPointer(const QEL_MEMORYSTREAM* stream) { return 
 
 QEL_RESULT QELAPI qelMemoryStreamRead(QEL_MEMORYSTREAM* stream, void* dst, uint32_t count,
                                       uint32_t* pRead) {
-    if (stream == nullptr || pRead == nullptr) return eqelArgumentError;
+    if (pRead == nullptr) return eqelArgumentError;
+    if (stream == nullptr) {
+        *pRead = 0;
+        return eqelArgumentError;
+    }
     return qelkit::memoryStreamRead(stream, dst, count, pRead);
 }
 

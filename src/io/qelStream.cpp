@@ -123,7 +123,10 @@ QEL_RESULT clearFile(QEL_STREAM* s) {
 
 template <typename T>
 QEL_RESULT readTyped(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    if (size % sizeof(T)) return eqelArgumentError;
+    if (size % sizeof(T)) {
+        if (pRead) *pRead = 0;
+        return eqelArgumentError;
+    }
     uint32_t got = 0;
     const QEL_RESULT r = qelStreamRead(s, buf, size, &got);
     if (s->mConvertByteOrder) reverseElements<T>(buf, got / sizeof(T));

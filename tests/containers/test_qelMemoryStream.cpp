@@ -95,7 +95,9 @@ TEST(MemoryStream, ReadAndWriteAtTheEnd) {
     EXPECT_EQ(qelMemoryStreamGet8(s, &byte), eqelSucceeded);
     EXPECT_EQ(byte, 7);
 
+    n = 77;
     EXPECT_EQ(qelMemoryStreamRead(nullptr, out, 1, &n), eqelArgumentError);
+    EXPECT_EQ(n, 0u);
     EXPECT_EQ(qelMemoryStreamRead(s, out, 1, nullptr), eqelArgumentError);
     EXPECT_EQ(qelMemoryStreamWrite(nullptr, out, 1), eqelArgumentError);
     EXPECT_EQ(qelMemoryStreamGet8(nullptr, &byte), eqelArgumentError);
