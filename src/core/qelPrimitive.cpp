@@ -9,6 +9,7 @@
 namespace {
 
 size_t boundedLength(const char* s, size_t limit) {
+    if (limit == 0) return 0;  // an empty area may come with a null address
     const void* end = std::memchr(s, 0, limit);
     return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : limit;
 }

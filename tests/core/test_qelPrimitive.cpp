@@ -205,6 +205,8 @@ TEST(Bounded, StrcatOnAnUnterminatedDestination) {
     EXPECT_EQ(qel_strcat2(g.dst, 0, "x"), eqelFailed);
     EXPECT_EQ(qel_strcat_amap2(g.dst, 0, "x"), eqelOutOfRange);
     EXPECT_TRUE(g.guardsIntact(0));
+    EXPECT_EQ(qel_strcat2(nullptr, 0, "x"), eqelFailed);  // an empty destination is never read
+    EXPECT_EQ(qel_strcat_amap(nullptr, 0, 0, "x", 1), eqelOutOfRange);
 }
 
 TEST(Bounded, WideAppend) {
