@@ -25,6 +25,7 @@ uint32_t askProcessor() {
     if (d & bit_MMX) found |= kCpuMmx;
     if (d & bit_SSE2) found |= kCpuSse2;
     if (c & bit_PCLMUL) found |= kCpuPclmul;
+    if (c & bit_AES) found |= kCpuAes;
     if (c & bit_SSSE3) found |= kCpuSsse3;
     if (c & bit_SSE4_1) found |= kCpuSse41;
     bool ymmSaved = false;

@@ -16,6 +16,7 @@ enum CpuFeature : uint32_t {
     kCpuSha = 1u << 7,
     kCpuPclmul = 1u << 8,
     kCpuMmx = 1u << 9,
+    kCpuAes = 1u << 10,
 };
 
 // The features of this processor, as a set of CpuFeature bits.
