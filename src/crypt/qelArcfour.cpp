@@ -4,38 +4,107 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/qelHeap.h"
 
 namespace {
 
 // ---- the byte variant
 
-// One run of the generator over n bytes: out[k] = in[k] ^ keystream. The
-// indices live in registers for the whole run, and the table is the record's
-// own, so a call of a few bytes costs no set-up. S[i] of the next step is
-// loaded right after this step's swap, beside the output byte's load, so it
-// is current even when the next i is this step's j.
-inline void arcfourRun(QEL_ARCFOUR* a, uint8_t* out, const uint8_t* in, uint32_t n) {
-    uint8_t* const s = a->mS;
-    uint32_t i = a->mI, j = a->mJ;
-    if (n != 0) {
-        i = (i + 1) & 0xFF;
-        uint32_t si = s[i];
-        for (uint32_t k = 0; k < n; ++k) {
-            j = (j + si) & 0xFF;
-            const uint32_t sj = s[j];
-            s[i] = static_cast<uint8_t>(sj);
-            s[j] = static_cast<uint8_t>(si);
-            const uint32_t t = (si + sj) & 0xFF;
-            i = (i + 1) & 0xFF;
-            const uint32_t next = s[i];  // after the swap: right even when i == j
-            out[k] = static_cast<uint8_t>(in[k] ^ s[t]);
-            si = next;
-        }
-        i = (i - 1) & 0xFF;
+// One generation step on a table of T entries. S[i] of the next step is
+// loaded before this step's swap is stored, so the next step need not wait
+// for the stores; where the next i is this j, the swap gave it si.
+template <class T>
+[[gnu::always_inline]] inline uint8_t arcfourStep(T* s, uint8_t& i, uint8_t& j, uint32_t& si) {
+    j = uint8_t(j + si);
+    const uint32_t sj = s[j];
+    const uint8_t next = uint8_t(i + 1);
+    uint32_t sNext = s[next];
+    s[j] = T(si);
+    s[i] = T(sj);
+    if (__builtin_expect(next == j, 0)) sNext = si;
+    const uint8_t out = uint8_t(s[uint8_t(si + sj)]);
+    i = next;
+    si = sNext;
+    return out;
+}
+
+// n bytes, out[k] = in[k] ^ keystream, on a table of T entries whose state
+// is i, j. Sixteen steps at a time give two words of keystream, XORed onto
+// the data whole.
+template <class T>
+void arcfourRun(T* s, uint8_t& iState, uint8_t& jState, uint8_t* out, const uint8_t* in, uint32_t n) {
+    if (n == 0) return;
+    uint8_t i = uint8_t(iState + 1), j = jState;
+    uint32_t si = s[i];
+    uint32_t k = 0;
+    for (; n - k >= 16; k += 16) {
+        uint64_t w0 = 0, w1 = 0;
+#pragma GCC unroll 8
+        for (int b = 0; b < 8; ++b) w0 |= uint64_t(arcfourStep(s, i, j, si)) << (8 * b);
+#pragma GCC unroll 8
+        for (int b = 0; b < 8; ++b) w1 |= uint64_t(arcfourStep(s, i, j, si)) << (8 * b);
+        uint64_t x0, x1;
+        std::memcpy(&x0, in + k, 8);
+        std::memcpy(&x1, in + k + 8, 8);
+        x0 ^= w0;
+        x1 ^= w1;
+        std::memcpy(out + k, &x0, 8);
+        std::memcpy(out + k + 8, &x1, 8);
     }
-    a->mI = static_cast<uint8_t>(i);
-    a->mJ = static_cast<uint8_t>(j);
+    for (; k < n; ++k) out[k] = uint8_t(in[k] ^ arcfourStep(s, i, j, si));
+    iState = uint8_t(i - 1);
+    jState = j;
+}
+
+// The record's table is bytes; the generator runs faster on a table of
+// 32-bit entries, where neighbouring entries never share a word that a load
+// and a store both touch. Longer runs widen it on the stack and narrow it
+// back.
+constexpr uint32_t kWidenFrom = 32;
+
+void widen(uint32_t* w, const uint8_t* s) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 256; k += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        auto* d = reinterpret_cast<__m128i*>(w + k);
+        _mm_store_si128(d, _mm_unpacklo_epi16(lo, zero));
+        _mm_store_si128(d + 1, _mm_unpackhi_epi16(lo, zero));
+        _mm_store_si128(d + 2, _mm_unpacklo_epi16(hi, zero));
+        _mm_store_si128(d + 3, _mm_unpackhi_epi16(hi, zero));
+    }
+#else
+    for (int k = 0; k < 256; ++k) w[k] = s[k];
+#endif
+}
+
+void narrow(uint8_t* s, const uint32_t* w) {
+#if defined(__SSE2__)
+    for (int k = 0; k < 256; k += 16) {
+        const auto* p = reinterpret_cast<const __m128i*>(w + k);
+        const __m128i lo = _mm_packs_epi32(_mm_load_si128(p), _mm_load_si128(p + 1));
+        const __m128i hi = _mm_packs_epi32(_mm_load_si128(p + 2), _mm_load_si128(p + 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s + k), _mm_packus_epi16(lo, hi));
+    }
+#else
+    for (int k = 0; k < 256; ++k) s[k] = uint8_t(w[k]);
+#endif
+}
+
+void arcfourCrypt(QEL_ARCFOUR* a, uint8_t* out, const uint8_t* in, uint32_t n) {
+    if (n < kWidenFrom) {
+        arcfourRun(a->mS, a->mI, a->mJ, out, in, n);
+        return;
+    }
+    alignas(16) uint32_t w[256];
+    widen(w, a->mS);
+    arcfourRun(w, a->mI, a->mJ, out, in, n);
+    narrow(a->mS, w);
 }
 
 // ---- the 16-bit variant
@@ -99,20 +168,20 @@ QEL_RESULT QELAPI qelFreeArcfour(QEL_ARCFOUR** ppArcfour) {
 }
 
 uint8_t QELAPI qelArcfourProcess(QEL_ARCFOUR* arcfour) {
-    uint8_t zero = 0;
-    arcfourRun(arcfour, &zero, &zero, 1);
-    return zero;
+    uint8_t byte = 0;
+    arcfourRun(arcfour->mS, arcfour->mI, arcfour->mJ, &byte, &byte, 1);
+    return byte;
 }
 
 QEL_RESULT QELAPI qelArcfourEncrypt(QEL_ARCFOUR* arcfour, void* dst, uint32_t dstSize, const void* src,
                                     uint32_t srcLength) {
     if (dstSize < srcLength) return eqelBufferTooSmall;
-    arcfourRun(arcfour, static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), srcLength);
+    arcfourCrypt(arcfour, static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), srcLength);
     return eqelSucceeded;
 }
 
 void QELAPI qelArcfourEncryptNoDest(QEL_ARCFOUR* arcfour, void* data, uint32_t length) {
-    arcfourRun(arcfour, static_cast<uint8_t*>(data), static_cast<const uint8_t*>(data), length);
+    arcfourCrypt(arcfour, static_cast<uint8_t*>(data), static_cast<const uint8_t*>(data), length);
 }
 
 QEL_ARCFOUR2BYTE* QELAPI qelAllocArcfour2Byte(const void* key, uint32_t keyLength) {

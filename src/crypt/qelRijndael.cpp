@@ -7,6 +7,7 @@
 #include <qelkit/qelcrypt.h>
 
 #include <array>
+#include <iterator>
 #include <cstring>
 
 #include "core/qelCpuFeatures.h"
@@ -202,7 +203,9 @@ void tableCbcDecrypt(const uint32_t* rk, int rounds, uint8_t* iv, uint8_t* dst, 
 const Path kTablePath = {"table", 0, tableEncrypt, tableDecrypt, tableCbcEncrypt, tableCbcDecrypt};
 
 const Path& pick() {
-    return kAesNiPath.encrypt != nullptr && cpuHas(kAesNiPath.features) ? kAesNiPath : kTablePath;
+    for (size_t k = std::size(kPaths); k-- > 1;)
+        if (kPaths[k]->encrypt != nullptr && cpuHas(kPaths[k]->features)) return *kPaths[k];
+    return kTablePath;
 }
 
 int expandEncryptKey(uint32_t* rk, const uint8_t* key, int keyBits) {

@@ -23,14 +23,17 @@ struct Path {
 
 // The table path, always there.
 extern const Path kTablePath;
-// The AES-instruction path; its functions are null where the build has none.
+// The AES-instruction paths on xmm and on ymm registers; their functions are
+// null where the build has none.
 extern const Path kAesNiPath;
+extern const Path kVaesPath;
 
-// Every path of this build, the table path first; the tests run each that
-// the processor can.
-inline const Path* const kPaths[] = {&kTablePath, &kAesNiPath};
+// Every path of this build, the table path first and the most preferred
+// last; the tests run each that the processor can.
+inline const Path* const kPaths[] = {&kTablePath, &kAesNiPath, &kVaesPath};
 
-// The path the library uses on this processor, chosen once.
+// The path the library uses on this processor: the last of kPaths that it
+// can run (the processor's features are asked once).
 const Path& pick();
 
 // Key schedule: the encryption round keys of a 16-, 24- or 32-byte key, and
