@@ -131,11 +131,13 @@ struct WideKeys {
     __m256i k[15];
 };
 
+// Broadcast from memory, then the byte order put right in both lanes at once.
 QELKIT_VAES_INLINE void loadWideKeys(WideKeys& keys, const uint32_t* rk, int rounds) {
-    const __m128i swap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    const __m256i swap = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                         10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     for (int r = 0; r <= rounds; ++r)
-        keys.k[r] = _mm256_broadcastsi128_si256(
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r)), swap));
+        keys.k[r] = _mm256_shuffle_epi8(
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rk + 4 * r))), swap);
 }
 
 QELKIT_VAES_INLINE __m256i load2(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
