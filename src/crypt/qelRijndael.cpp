@@ -297,11 +297,12 @@ void cfb1(const Path& path, const uint32_t* ek, int rounds, uint8_t* iv, uint8_t
         uint8_t in[16], out[16], e[16];
         std::memcpy(in, src, 16);
         std::memcpy(out, in, 16);
+        const uint8_t* cipherBits = decrypt ? in : out;
         for (int k = 0; k < 128; ++k) {
             path.encrypt(ek, rounds, e, iv, 1);
             const int bit = 7 - (k & 7);
             out[k >> 3] ^= uint8_t((e[0] & 0x80) >> (k & 7));
-            const uint8_t feedback = uint8_t(((decrypt ? in : out)[k >> 3] >> bit) & 1);
+            const uint8_t feedback = uint8_t((cipherBits[k >> 3] >> bit) & 1);
             for (int t = 0; t < 15; ++t) iv[t] = uint8_t((iv[t] << 1) | (iv[t + 1] >> 7));
             iv[15] = uint8_t((iv[15] << 1) | feedback);
         }

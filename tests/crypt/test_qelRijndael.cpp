@@ -131,7 +131,14 @@ TEST(Rijndael, PathsAgree) {
             const int rounds = expandEncryptKey(ek, key.data(), bits);
             makeDecryptKey(dk, ek, rounds);
             for (size_t n : {1, 7, 8, 9, 17, 40}) {
-                const Bytes data = qeltest::randomBytes(16 * n, uint32_t(n + bits));
+                // One byte into the buffer: the key instance's IV, say, is not aligned.
+                const Bytes held = qeltest::randomBytes(16 * n + 1, uint32_t(n + bits));
+                const Bytes data(held.begin() + 1, held.end());
+                Bytes tableOut(16 * n), pathOut(16 * n + 1);
+                kTablePath.encrypt(ek, rounds, tableOut.data(), held.data() + 1, n);
+                path->encrypt(ek, rounds, pathOut.data() + 1, held.data() + 1, n);
+                EXPECT_EQ(Bytes(pathOut.begin() + 1, pathOut.end()), tableOut)
+                    << path->name << " unaligned " << bits << " " << n;
                 const Bytes iv0 = qeltest::randomBytes(16, uint32_t(n));
                 Bytes want(data.size()), got(data.size()), ivWant = iv0, ivGot = iv0;
                 kTablePath.encrypt(ek, rounds, want.data(), data.data(), n);
@@ -205,6 +212,7 @@ TEST(Rijndael, MatchesOpenSSL) {
                 if (mode == eqelRijndaelModeCFB1) continue;
                 // Padded encryption is PKCS#7, at lengths around the block edges.
                 for (size_t length : {size_t(1), size_t(15), size_t(16), size_t(17), data.size() - 1, data.size()}) {
+                    if (length > data.size()) continue;
                     const Bytes plain(data.begin(), data.begin() + long(length));
                     auto pe = keyed(hexKey, 0, mode, iv);
                     auto pd = keyed(hexKey, 1, mode, iv);
