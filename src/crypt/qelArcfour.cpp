@@ -32,15 +32,75 @@ template <class T>
     return out;
 }
 
+#if defined(__x86_64__)
+// Eight steps on the widened table, starting at an i that is a multiple of
+// 8 with si = S[i] in a; gives the eight keystream bytes, first in the low
+// byte. Indices and entries stay below 256 in 64-bit registers, so byte
+// additions wrap them for free and they index the table as they are. Each
+// step stores S[j] before it loads the next S[i], so that load sees this
+// step's swap when the next i is this j, and stores S[i] after it.
+#define QELKIT_ARCFOUR_STEP(X, Y, D, DN)         \
+    "addb %b[" #X "], %b[j]\n\t"                \
+    "movl (%[s],%[j],4), %k[t]\n\t"             \
+    "movl %k[" #X "], (%[s],%[j],4)\n\t"        \
+    "movl " #DN "(%[s],%[i],4), %k[" #Y "]\n\t" \
+    "rorq $8, %[w]\n\t"                         \
+    "movl %k[t], " #D "(%[s],%[i],4)\n\t"       \
+    "addb %b[" #X "], %b[t]\n\t"                \
+    "movb (%[s],%[t],4), %b[w]\n\t"
+
+inline uint64_t arcfourEight(uint32_t* s, uint64_t& i, uint64_t& j, uint64_t& a) {
+    uint64_t b, t, w = 0;
+    // The eighth step's next i may wrap to 0: i moves on by a byte addition
+    // before that load, after the step's store at i + 7.
+    __asm__ volatile(QELKIT_ARCFOUR_STEP(a, b, 0, 4) QELKIT_ARCFOUR_STEP(b, a, 4, 8)
+                         QELKIT_ARCFOUR_STEP(a, b, 8, 12) QELKIT_ARCFOUR_STEP(b, a, 12, 16)
+                             QELKIT_ARCFOUR_STEP(a, b, 16, 20) QELKIT_ARCFOUR_STEP(b, a, 20, 24)
+                                 QELKIT_ARCFOUR_STEP(a, b, 24, 28)
+                     "addb %b[b], %b[j]\n\t"
+                     "movl (%[s],%[j],4), %k[t]\n\t"
+                     "movl %k[b], (%[s],%[j],4)\n\t"
+                     "movl %k[t], 28(%[s],%[i],4)\n\t"
+                     "addb $8, %b[i]\n\t"
+                     "movl (%[s],%[i],4), %k[a]\n\t"
+                     "rorq $8, %[w]\n\t"
+                     "addb %b[b], %b[t]\n\t"
+                     "movb (%[s],%[t],4), %b[w]\n\t"
+                     "rorq $8, %[w]\n\t"
+                     : [i] "+r"(i), [j] "+r"(j), [a] "+r"(a), [b] "=&r"(b), [t] "=&r"(t), [w] "+r"(w)
+                     : [s] "r"(s)
+                     : "memory", "cc");
+    return w;
+}
+#undef QELKIT_ARCFOUR_STEP
+#endif
+
 // n bytes, out[k] = in[k] ^ keystream, on a table of T entries whose state
-// is i, j. Sixteen steps at a time give two words of keystream, XORed onto
-// the data whole.
+// is i, j. On the widened table of x86-64 the steps go eight at a time from
+// the first i that is a multiple of 8; elsewhere sixteen steps give two
+// words of keystream, XORed onto the data whole.
 template <class T>
 void arcfourRun(T* s, uint8_t& iState, uint8_t& jState, uint8_t* out, const uint8_t* in, uint32_t n) {
     if (n == 0) return;
     uint8_t i = uint8_t(iState + 1), j = jState;
     uint32_t si = s[i];
     uint32_t k = 0;
+#if defined(__x86_64__)
+    if constexpr (sizeof(T) == 4) {
+        for (; k < n && (i & 7) != 0; ++k) out[k] = uint8_t(in[k] ^ arcfourStep(s, i, j, si));
+        uint64_t i64 = i, j64 = j, a = si;
+        for (; n - k >= 8; k += 8) {
+            const uint64_t w = arcfourEight(s, i64, j64, a);
+            uint64_t x;
+            std::memcpy(&x, in + k, 8);
+            x ^= w;
+            std::memcpy(out + k, &x, 8);
+        }
+        i = uint8_t(i64);
+        j = uint8_t(j64);
+        si = uint32_t(a);
+    }
+#endif
     for (; n - k >= 16; k += 16) {
         uint64_t w0 = 0, w1 = 0;
 #pragma GCC unroll 8
