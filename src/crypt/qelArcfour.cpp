@@ -3,6 +3,7 @@
 #include <qelkit/qelcrypt.h>
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -200,25 +201,35 @@ void arcfour2Run(QEL_ARCFOUR2BYTE* a, uint8_t* out, const uint8_t* in, uint32_t 
     a->mJ = static_cast<uint16_t>(j);
 }
 
-}  // namespace
-
-extern "C" {
-
-QEL_ARCFOUR* QELAPI qelAllocArcfour(const void* key, uint32_t keyLength) {
+// The key schedule of both variants: the identity over the table's entries,
+// then for each entry j = (j + S[n] + key[n mod length]) mod 256 and an
+// exchange of S[n] and S[j]. The key is taken byte by byte, cycling, as the
+// expanded key of one value per entry gives it.
+template <class Record>
+Record* allocKeyed(const void* key, uint32_t keyLength, uint32_t entries, uint32_t jStart) {
     if (key == nullptr || keyLength == 0) return nullptr;
-    auto* a = static_cast<QEL_ARCFOUR*>(qelAllocate(sizeof(QEL_ARCFOUR)));
+    auto* a = static_cast<Record*>(qelAllocate(sizeof(Record)));
     if (a == nullptr) return nullptr;
+    using Entry = std::remove_reference_t<decltype(a->mS[0])>;
     const auto* k = static_cast<const uint8_t*>(key);
-    for (uint32_t n = 0; n < 256; ++n) a->mS[n] = static_cast<uint8_t>(n);
-    uint32_t j = 0, at = 0;
-    for (uint32_t n = 0; n < 256; ++n) {
-        const uint8_t t = a->mS[n];
+    for (uint32_t n = 0; n < entries; ++n) a->mS[n] = static_cast<Entry>(n);
+    uint32_t j = jStart, at = 0;
+    for (uint32_t n = 0; n < entries; ++n) {
+        const Entry t = a->mS[n];
         j = (j + t + k[at]) & 0xFF;
         if (++at == keyLength) at = 0;
         a->mS[n] = a->mS[j];
         a->mS[j] = t;
     }
     return a;
+}
+
+}  // namespace
+
+extern "C" {
+
+QEL_ARCFOUR* QELAPI qelAllocArcfour(const void* key, uint32_t keyLength) {
+    return allocKeyed<QEL_ARCFOUR>(key, keyLength, 256, 0);
 }
 
 QEL_RESULT QELAPI qelFreeArcfour(QEL_ARCFOUR** ppArcfour) {
@@ -244,24 +255,10 @@ void QELAPI qelArcfourEncryptNoDest(QEL_ARCFOUR* arcfour, void* data, uint32_t l
     arcfourCrypt(arcfour, static_cast<uint8_t*>(data), static_cast<const uint8_t*>(data), length);
 }
 
+// j starts at 255 and stays below 256, so only the first 256 entries are
+// ever exchange partners.
 QEL_ARCFOUR2BYTE* QELAPI qelAllocArcfour2Byte(const void* key, uint32_t keyLength) {
-    if (key == nullptr || keyLength == 0) return nullptr;
-    auto* a = static_cast<QEL_ARCFOUR2BYTE*>(qelAllocate(sizeof(QEL_ARCFOUR2BYTE)));
-    if (a == nullptr) return nullptr;
-    const auto* k = static_cast<const uint8_t*>(key);
-    for (uint32_t n = 0; n < kWideEntries; ++n) a->mS[n] = static_cast<uint16_t>(n);
-    // j starts at 255 and stays below 256, so only the first 256 entries are
-    // ever exchange partners. The key is taken byte by byte, cycling, as the
-    // expanded key of 65,535 values would give it.
-    uint32_t j = 255, at = 0;
-    for (uint32_t n = 0; n < kWideEntries; ++n) {
-        const uint16_t t = a->mS[n];
-        j = (j + t + k[at]) & 0xFF;
-        if (++at == keyLength) at = 0;
-        a->mS[n] = a->mS[j];
-        a->mS[j] = t;
-    }
-    return a;
+    return allocKeyed<QEL_ARCFOUR2BYTE>(key, keyLength, kWideEntries, 255);
 }
 
 QEL_RESULT QELAPI qelFreeArcfour2Byte(QEL_ARCFOUR2BYTE** ppArcfour) {
