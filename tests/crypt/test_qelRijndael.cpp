@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -125,6 +126,7 @@ TEST(Rijndael, PathsAgree) {
     for (const Path* path : kPaths) {
         if (path->encrypt == nullptr || !qelkit::cpuHas(path->features)) continue;
         ++ran;
+        std::printf("Rijndael path %s runs here\n", path->name);
         for (int bits : {128, 192, 256}) {
             const Bytes key = qeltest::randomBytes(size_t(bits / 8), uint32_t(bits));
             uint32_t ek[60], dk[60];
