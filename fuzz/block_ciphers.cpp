@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t bits = data[2] & 1 ? 128 + 64 * (data[2] >> 1 & 3) : int32_t(data[2]) * 4;
     const int32_t rounds = data[3] % 4 == 0 ? int32_t(data[3]) : -1;  // now and then a hand-set count
     const uint32_t dstSize = uint32_t(data[4]) | uint32_t(data[5]) << 8;
+    // The key schedules of these two are slow: on some inputs only.
+    const bool wideArcfour = (data[6] & 1) != 0, blowfish = (data[6] & 2) != 0;
     data += 8;
     size -= 8;
 
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Blowfish over a buffer that holds the rounded length; Arcfour's 16-bit
     // variant with the size check at work.
-    if (size >= 1 && size <= 56) {
+    if (blowfish && size >= 1 && size <= 56) {
         QEL_BLOWFISH* b = qelAllocBlowfish(data, uint32_t(size));
         std::vector<uint8_t> buf(qelBlowfishGetOutputLength(uint32_t(size)));
         std::memcpy(buf.data(), data, size);
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qelBlowfishDecrypt(b, buf.data(), buf.data(), uint32_t(size));
         qelFreeBlowfish(&b);
     }
-    QEL_ARCFOUR2BYTE* a = qelAllocArcfour2Byte(data, uint32_t(size));
+    QEL_ARCFOUR2BYTE* a = wideArcfour ? qelAllocArcfour2Byte(data, uint32_t(size)) : nullptr;
     if (a != nullptr) {
         qelArcfour2ByteEncrypt(a, dst.data(), dstSize, data, uint32_t(size));
         qelFreeArcfour2Byte(&a);
