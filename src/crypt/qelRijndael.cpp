@@ -7,7 +7,6 @@
 #include <qelkit/qelcrypt.h>
 
 #include <array>
-#include <iterator>
 #include <cstring>
 
 #include "core/qelCpuFeatures.h"
@@ -200,13 +199,7 @@ void tableCbcDecrypt(const uint32_t* rk, int rounds, uint8_t* iv, uint8_t* dst, 
 
 }  // namespace
 
-const Path kTablePath = {"table", 0, tableEncrypt, tableDecrypt, tableCbcEncrypt, tableCbcDecrypt};
-
-const Path& pick() {
-    for (size_t k = std::size(kPaths); k-- > 1;)
-        if (kPaths[k]->encrypt != nullptr && cpuHas(kPaths[k]->features)) return *kPaths[k];
-    return kTablePath;
-}
+const AesFunctions kTableFunctions = {tableEncrypt, tableDecrypt, tableCbcEncrypt, tableCbcDecrypt};
 
 int expandEncryptKey(uint32_t* rk, const uint8_t* key, int keyBits) {
     const int nk = keyBits / 32, rounds = nk + 6, words = 4 * (rounds + 1);
@@ -291,7 +284,7 @@ int64_t bytesWritten(Op op, int32_t length) {
 
 // One-bit CFB over n blocks, 128 steps each: the top bit of E(iv) XORs one
 // data bit (most significant first) and the cipher bit is shifted into iv.
-void cfb1(const Path& path, const uint32_t* ek, int rounds, uint8_t* iv, uint8_t* dst, const uint8_t* src,
+void cfb1(const AesFunctions& path, const uint32_t* ek, int rounds, uint8_t* iv, uint8_t* dst, const uint8_t* src,
           size_t n, bool decrypt) {
     for (; n != 0; --n, src += 16, dst += 16) {
         uint8_t in[16], out[16], e[16];
@@ -336,7 +329,7 @@ QEL_RESULT run(Op op, QEL_RIJNDAEL* record, void* dstVoid, int32_t dstSize, cons
     if (rounds != 10 && rounds != 12 && rounds != 14) return kBadCipherState;
     if (op == Op::PadDecrypt && length % 16 != 0) return kBadData;
 
-    const Path& path = pick();
+    const AesFunctions& path = pick();
     auto* dst = static_cast<uint8_t*>(dstVoid);
     const auto* src = static_cast<const uint8_t*>(srcVoid);
     const uint32_t* rk = key->mRoundKeys;

@@ -7,11 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/qelCpuFeatures.h"
+
 namespace qelkit::aes {
 
-struct Path {
-    const char* name;
-    uint32_t features;  // CpuFeature bits the path needs
+// The block operations of one path.
+struct AesFunctions {
     // n blocks, src to dst (which may be the same).
     void (*encrypt)(const uint32_t* rk, int rounds, uint8_t* dst, const uint8_t* src, size_t n);
     void (*decrypt)(const uint32_t* rk, int rounds, uint8_t* dst, const uint8_t* src, size_t n);
@@ -21,20 +22,16 @@ struct Path {
     void (*cbcDecrypt)(const uint32_t* rk, int rounds, uint8_t* iv, uint8_t* dst, const uint8_t* src, size_t n);
 };
 
-// The table path, always there.
-extern const Path kTablePath;
-// The AES-instruction paths on xmm and on ymm registers; their functions are
-// null where the build has none.
-extern const Path kAesNiPath;
-extern const Path kVaesPath;
+// The table path, which runs everywhere.
+extern const AesFunctions kTableFunctions;
 
-// Every path of this build, the table path first and the most preferred
-// last; the tests run each that the processor can.
-inline const Path* const kPaths[] = {&kTablePath, &kAesNiPath, &kVaesPath};
+// The paths, fastest first: the AES instructions on ymm registers (two
+// blocks to an instruction), on xmm registers, and the table path last. The
+// tests run each that the processor can against the table path.
+extern const CodePath<const AesFunctions*> kAesPaths[3];
 
-// The path the library uses on this processor: the last of kPaths that it
-// can run (the processor's features are asked once).
-const Path& pick();
+// The path the library uses on this processor.
+inline const AesFunctions& pick() { return *pickPath(kAesPaths); }
 
 // Key schedule: the encryption round keys of a 16-, 24- or 32-byte key, and
 // the decryption keys made from them. Returns the round count.

@@ -241,23 +241,23 @@ QELKIT_VAES_TARGET void vaesCbcDecrypt(const uint32_t* rk, int nr, uint8_t* iv, 
     store(iv, chain);
 }
 
-}  // namespace
-
-const Path kAesNiPath = {"aes-ni", kCpuAes | kCpuSsse3 | kCpuSse2, aesEncrypt, aesDecrypt, aesCbcEncrypt,
-                         aesCbcDecrypt};
-
+constexpr AesFunctions kAesNi = {aesEncrypt, aesDecrypt, aesCbcEncrypt, aesCbcDecrypt};
 // CBC encryption gains nothing from wider registers: each block waits for
 // the one before.
-const Path kVaesPath = {"vaes", kCpuVaes | kCpuAvx2 | kCpuAes | kCpuSsse3 | kCpuSse2, vaesEncrypt, vaesDecrypt,
-                        aesCbcEncrypt, vaesCbcDecrypt};
+constexpr AesFunctions kVaes = {vaesEncrypt, vaesDecrypt, aesCbcEncrypt, vaesCbcDecrypt};
+
+}  // namespace
 
 }  // namespace qelkit::aes
 
-#else
+#endif
 
 namespace qelkit::aes {
-const Path kAesNiPath = {"aes-ni", 0, nullptr, nullptr, nullptr, nullptr};
-const Path kVaesPath = {"vaes", 0, nullptr, nullptr, nullptr, nullptr};
-}
 
-#endif
+const CodePath<const AesFunctions*> kAesPaths[3] = {
+    {QELKIT_X86_PATH(&kVaes), kCpuVaes | kCpuAvx2 | kCpuAes | kCpuSsse3 | kCpuSse2, "vaes"},
+    {QELKIT_X86_PATH(&kAesNi), kCpuAes | kCpuSsse3 | kCpuSse2, "aes-ni"},
+    {&kTableFunctions, 0, "table"},
+};
+
+}  // namespace qelkit::aes

@@ -123,10 +123,11 @@ TEST(Rijndael, PublishedVectors) {
 TEST(Rijndael, PathsAgree) {
     using namespace qelkit::aes;
     int ran = 0;
-    for (const Path* path : kPaths) {
-        if (path->encrypt == nullptr || !qelkit::cpuHas(path->features)) continue;
+    for (const auto& entry : kAesPaths) {
+        if (!qelkit::pathRuns(entry)) continue;
+        const AesFunctions* path = entry.fn;
         ++ran;
-        std::printf("Rijndael path %s runs here\n", path->name);
+        std::printf("Rijndael path %s runs here\n", entry.name);
         for (int bits : {128, 192, 256}) {
             const Bytes key = qeltest::randomBytes(size_t(bits / 8), uint32_t(bits));
             uint32_t ek[60], dk[60];
@@ -137,27 +138,27 @@ TEST(Rijndael, PathsAgree) {
                 const Bytes held = qeltest::randomBytes(16 * n + 1, uint32_t(n + bits));
                 const Bytes data(held.begin() + 1, held.end());
                 Bytes tableOut(16 * n), pathOut(16 * n + 1);
-                kTablePath.encrypt(ek, rounds, tableOut.data(), held.data() + 1, n);
+                kTableFunctions.encrypt(ek, rounds, tableOut.data(), held.data() + 1, n);
                 path->encrypt(ek, rounds, pathOut.data() + 1, held.data() + 1, n);
                 EXPECT_EQ(Bytes(pathOut.begin() + 1, pathOut.end()), tableOut)
-                    << path->name << " unaligned " << bits << " " << n;
+                    << entry.name << " unaligned " << bits << " " << n;
                 const Bytes iv0 = qeltest::randomBytes(16, uint32_t(n));
                 Bytes want(data.size()), got(data.size()), ivWant = iv0, ivGot = iv0;
-                kTablePath.encrypt(ek, rounds, want.data(), data.data(), n);
+                kTableFunctions.encrypt(ek, rounds, want.data(), data.data(), n);
                 path->encrypt(ek, rounds, got.data(), data.data(), n);
-                EXPECT_EQ(got, want) << path->name << " ecb " << bits << " " << n;
-                kTablePath.decrypt(dk, rounds, want.data(), data.data(), n);
+                EXPECT_EQ(got, want) << entry.name << " ecb " << bits << " " << n;
+                kTableFunctions.decrypt(dk, rounds, want.data(), data.data(), n);
                 got = data;  // in place
                 path->decrypt(dk, rounds, got.data(), got.data(), n);
-                EXPECT_EQ(got, want) << path->name << " ecb decrypt " << bits << " " << n;
-                kTablePath.cbcEncrypt(ek, rounds, ivWant.data(), want.data(), data.data(), n);
+                EXPECT_EQ(got, want) << entry.name << " ecb decrypt " << bits << " " << n;
+                kTableFunctions.cbcEncrypt(ek, rounds, ivWant.data(), want.data(), data.data(), n);
                 path->cbcEncrypt(ek, rounds, ivGot.data(), got.data(), data.data(), n);
-                EXPECT_EQ(got, want) << path->name << " cbc " << bits << " " << n;
+                EXPECT_EQ(got, want) << entry.name << " cbc " << bits << " " << n;
                 EXPECT_EQ(ivGot, ivWant);
-                kTablePath.cbcDecrypt(dk, rounds, ivWant.data(), want.data(), data.data(), n);
+                kTableFunctions.cbcDecrypt(dk, rounds, ivWant.data(), want.data(), data.data(), n);
                 got = data;
                 path->cbcDecrypt(dk, rounds, ivGot.data(), got.data(), got.data(), n);
-                EXPECT_EQ(got, want) << path->name << " cbc decrypt " << bits << " " << n;
+                EXPECT_EQ(got, want) << entry.name << " cbc decrypt " << bits << " " << n;
                 EXPECT_EQ(ivGot, ivWant);
             }
         }
