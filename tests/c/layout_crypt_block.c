@@ -3,11 +3,10 @@
    a C caller through the full library. */
 #include <qelkit/qelkit.h>
 
-#include <stddef.h>
-#include <stdio.h>
 #include <string.h>
 
-static int failures = 0;
+#include "layout.h"
+
 #define CHECK(cond)                                                    \
     do {                                                               \
         if (!(cond)) {                                                 \
@@ -17,40 +16,40 @@ static int failures = 0;
     } while (0)
 
 int main(void) {
-    CHECK(offsetof(QEL_ARCFOUR, mI) == 0);
-    CHECK(offsetof(QEL_ARCFOUR, mJ) == 1);
-    CHECK(offsetof(QEL_ARCFOUR, mS) == 2);
-    CHECK(sizeof(QEL_ARCFOUR) == 258);
-    CHECK(offsetof(QEL_ARCFOUR2BYTE, mI) == 0);
-    CHECK(offsetof(QEL_ARCFOUR2BYTE, mJ) == 2);
-    CHECK(offsetof(QEL_ARCFOUR2BYTE, mS) == 4);
-    CHECK(sizeof(QEL_ARCFOUR2BYTE) == 131074);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mDirection) == 0);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mKeyBits) == 4);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mKeyText) == 8);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mRounds) == 76);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mRoundKeys) == 80);
-    CHECK(offsetof(QEL_RIJNDAEL_KEY_INSTANCE, mEncryptRoundKeys) == 320);
-    CHECK(sizeof(QEL_RIJNDAEL_KEY_INSTANCE) == 560);
-    CHECK(offsetof(QEL_RIJNDAEL_CIPHER_INSTANCE, mMode) == 0);
-    CHECK(offsetof(QEL_RIJNDAEL_CIPHER_INSTANCE, mIV) == 1);
-    CHECK(offsetof(QEL_RIJNDAEL_CIPHER_INSTANCE, mOutputLength) == 20);
-    CHECK(sizeof(QEL_RIJNDAEL_CIPHER_INSTANCE) == 24);
-    if (sizeof(void *) == 4) {
-        CHECK(offsetof(QEL_RIJNDAEL, mKeyInstance) == 0);
-        CHECK(offsetof(QEL_RIJNDAEL, mCipherInstance) == 4);
-        CHECK(sizeof(QEL_RIJNDAEL) == 8);
-        CHECK(offsetof(QEL_BLOWFISH, mPArray) == 0);
-        CHECK(offsetof(QEL_BLOWFISH, mSBoxes) == 4);
-        CHECK(sizeof(QEL_BLOWFISH) == 8);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mFileSystem) == 0);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mWide) == 4);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, pPath) == 8);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mGetTempPath) == 12);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mBitCount) == 16);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mBitShift) == 20);
-        CHECK(offsetof(QEL_SEMI_REAL_RANDOM, mProbeTag) == 24);
-        CHECK(sizeof(QEL_SEMI_REAL_RANDOM) == 40);
+    PIN(QEL_ARCFOUR, mI, 0);
+    PIN(QEL_ARCFOUR, mJ, 1);
+    PIN(QEL_ARCFOUR, mS, 2);
+    SIZE(QEL_ARCFOUR, 258);
+    PIN(QEL_ARCFOUR2BYTE, mI, 0);
+    PIN(QEL_ARCFOUR2BYTE, mJ, 2);
+    PIN(QEL_ARCFOUR2BYTE, mS, 4);
+    SIZE(QEL_ARCFOUR2BYTE, 131074);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mDirection, 0);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mKeyBits, 4);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mKeyText, 8);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mRounds, 76);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mRoundKeys, 80);
+    PIN(QEL_RIJNDAEL_KEY_INSTANCE, mEncryptRoundKeys, 320);
+    SIZE(QEL_RIJNDAEL_KEY_INSTANCE, 560);
+    PIN(QEL_RIJNDAEL_CIPHER_INSTANCE, mMode, 0);
+    PIN(QEL_RIJNDAEL_CIPHER_INSTANCE, mIV, 1);
+    PIN(QEL_RIJNDAEL_CIPHER_INSTANCE, mOutputLength, 20);
+    SIZE(QEL_RIJNDAEL_CIPHER_INSTANCE, 24);
+    if (sizeof(void *) == 4) { /* the records that hold pointers */
+        PIN(QEL_RIJNDAEL, mKeyInstance, 0);
+        PIN(QEL_RIJNDAEL, mCipherInstance, 4);
+        SIZE(QEL_RIJNDAEL, 8);
+        PIN(QEL_BLOWFISH, mPArray, 0);
+        PIN(QEL_BLOWFISH, mSBoxes, 4);
+        SIZE(QEL_BLOWFISH, 8);
+        PIN(QEL_SEMI_REAL_RANDOM, mFileSystem, 0);
+        PIN(QEL_SEMI_REAL_RANDOM, mWide, 4);
+        PIN(QEL_SEMI_REAL_RANDOM, pPath, 8);
+        PIN(QEL_SEMI_REAL_RANDOM, mGetTempPath, 12);
+        PIN(QEL_SEMI_REAL_RANDOM, mBitCount, 16);
+        PIN(QEL_SEMI_REAL_RANDOM, mBitShift, 20);
+        PIN(QEL_SEMI_REAL_RANDOM, mProbeTag, 24);
+        SIZE(QEL_SEMI_REAL_RANDOM, 40);
     }
     {
         /* FIPS-197 C.1 through the interface as a C caller sets it up. */
@@ -82,6 +81,5 @@ int main(void) {
         CHECK(qelFreeArcfour(&a) == eqelSucceeded);
         CHECK(qelEncryptByte(0x01, 0) == 0x40 && qelDecryptByte(0x40, 0) == 0x01);
     }
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }
