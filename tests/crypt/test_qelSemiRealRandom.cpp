@@ -240,6 +240,20 @@ TEST(SemiRealRandom, ProbeNameAndTemporaryPath) {
     }
     gTempDir = "/t/";
 
+    // The query the allocation installs is the platform's, through the seam.
+    qelkit::testhook::setTempPathQuery(+[](char* buf, uint32_t length) -> uint32_t {
+        if (length < 9) return 9;  // the length needed, terminator included
+        std::memcpy(buf, "/seam/d/", 9);
+        return 8;
+    });
+    {
+        Generator g;
+        g.probe.openFails = true;
+        qelSemiRealRandomInit(g.r);
+        EXPECT_EQ(g.probe.lastPath.rfind("/seam/d/secure_rand_temp_", 0), 0u) << g.probe.lastPath;
+    }
+    qelkit::testhook::setTempPathQuery(nullptr);
+
     // Wide mode: a buffer and a query of the caller's, the name in 16-bit
     // characters.
     Generator w;
