@@ -90,6 +90,18 @@ void arcfourRun(T* s, uint8_t& iState, uint8_t& jState, uint8_t* out, const uint
     if constexpr (sizeof(T) == 4) {
         for (; k < n && (i & 7) != 0; ++k) out[k] = uint8_t(in[k] ^ arcfourStep(s, i, j, si));
         uint64_t i64 = i, j64 = j, a = si;
+        // Four groups, then their four XORs: the data's loads and stores stay
+        // out of the way of the steps (the benchmark shows it pays).
+        for (; n - k >= 32; k += 32) {
+            uint64_t w[4];
+            for (uint64_t& word : w) word = arcfourEight(s, i64, j64, a);
+            for (int q = 0; q < 4; ++q) {
+                uint64_t x;
+                std::memcpy(&x, in + k + 8 * q, 8);
+                x ^= w[q];
+                std::memcpy(out + k + 8 * q, &x, 8);
+            }
+        }
         for (; n - k >= 8; k += 8) {
             const uint64_t w = arcfourEight(s, i64, j64, a);
             uint64_t x;
