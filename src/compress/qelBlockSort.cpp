@@ -1,0 +1,244 @@
+// The block-sort (Burrows-Wheeler) transform and its inverse, in place.
+//
+// Rotations are ordered by suffix sorting. A block that repeats a shorter
+// word u k times has every rotation k times; its rows are those of u, each
+// repeated, which keeps equal rotations in position order. A word that does
+// not repeat has one least rotation, a Lyndon word, and the rotations of a
+// Lyndon word sort exactly as its suffixes do (a suffix that is a prefix of
+// another is the smaller either way, since no proper suffix of a Lyndon word
+// is a prefix of it). So the transform is: least rotation, suffix array of it
+// by induced sorting (SA-IS), then the last column read off.
+#include <qelkit/qelcompress.h>
+#include <qelkit/qelcore.h>
+
+#include <cstring>
+
+namespace {
+
+// ------------------------------------------------------ induced sorting
+
+// Suffix array of s[0..n) where s[n-1] is a unique smallest symbol 0 and
+// every symbol is below k. SA has n entries; types holds n flags.
+template <class Sym>
+struct Sais {
+    static void buckets(const Sym* s, uint32_t n, uint32_t k, uint32_t* bkt, bool end) {
+        std::memset(bkt, 0, k * sizeof(uint32_t));
+        for (uint32_t i = 0; i < n; ++i) ++bkt[s[i]];
+        uint32_t sum = 0;
+        for (uint32_t c = 0; c < k; ++c) {
+            sum += bkt[c];
+            bkt[c] = end ? sum : sum - bkt[c];
+        }
+    }
+};
+
+constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+inline bool isLms(const uint8_t* t, uint32_t i) { return i > 0 && t[i] && !t[i - 1]; }
+
+template <class Sym>
+void induce(const Sym* s, uint32_t* sa, const uint8_t* t, uint32_t n, uint32_t k, uint32_t* bkt) {
+    Sais<Sym>::buckets(s, n, k, bkt, false);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = sa[i];
+        if (j != kEmpty && j > 0 && !t[j - 1]) sa[bkt[s[j - 1]]++] = j - 1;
+    }
+    Sais<Sym>::buckets(s, n, k, bkt, true);
+    for (uint32_t i = n; i-- > 0;) {
+        const uint32_t j = sa[i];
+        if (j != kEmpty && j > 0 && t[j - 1]) sa[--bkt[s[j - 1]]] = j - 1;
+    }
+}
+
+// Work: t (n bytes) and bkt (k words) come from the caller's scratch; the
+// recursion takes its own from `scratch` beyond them.
+template <class Sym>
+void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* t, uint32_t* bkt) {
+    // S-type flags: 1 = S, 0 = L.
+    t[n - 1] = 1;
+    if (n >= 2) t[n - 2] = 0;
+    for (uint32_t i = n - 1; i-- > 0;)
+        t[i] = s[i] < s[i + 1] || (s[i] == s[i + 1] && t[i + 1]);
+
+    // Stage 1: sort the LMS substrings.
+    Sais<Sym>::buckets(s, n, k, bkt, true);
+    for (uint32_t i = 0; i < n; ++i) sa[i] = kEmpty;
+    for (uint32_t i = 1; i < n; ++i)
+        if (isLms(t, i)) sa[--bkt[s[i]]] = i;
+    induce(s, sa, t, n, k, bkt);
+
+    uint32_t n1 = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (isLms(t, sa[i])) sa[n1++] = sa[i];
+
+    // Name them: equal LMS substrings share a name.
+    for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
+    uint32_t name = 0;
+    uint32_t prev = kEmpty;
+    for (uint32_t i = 0; i < n1; ++i) {
+        const uint32_t pos = sa[i];
+        bool diff = false;
+        for (uint32_t d = 0; d < n; ++d) {
+            if (prev == kEmpty || s[pos + d] != s[prev + d] || t[pos + d] != t[prev + d]) {
+                diff = true;
+                break;
+            }
+            if (d > 0 && (isLms(t, pos + d) || isLms(t, prev + d))) break;
+        }
+        if (diff) {
+            ++name;
+            prev = pos;
+        }
+        sa[n1 + pos / 2] = name - 1;
+    }
+    for (uint32_t i = n, j = n; i-- > n1;)
+        if (sa[i] != kEmpty) sa[--j] = sa[i];
+
+    // Stage 2: the order of the LMS suffixes, recursively if names repeat.
+    uint32_t* s1 = sa + n - n1;
+    uint32_t* sa1 = sa;
+    if (name < n1) {
+        // The reduced problem's flags and buckets go after this level's.
+        sais<uint32_t>(s1, sa1, n1, name, t + n, bkt + k);
+    } else {
+        for (uint32_t i = 0; i < n1; ++i) sa1[s1[i]] = i;
+    }
+
+    // Stage 3: induce the whole order from the sorted LMS suffixes.
+    Sais<Sym>::buckets(s, n, k, bkt, true);
+    for (uint32_t i = 1, j = 0; i < n; ++i)
+        if (isLms(t, i)) s1[j++] = i;
+    for (uint32_t i = 0; i < n1; ++i) sa1[i] = s1[sa1[i]];
+    for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
+    for (uint32_t i = n1; i-- > 0;) {
+        const uint32_t j = sa[i];
+        sa[i] = kEmpty;
+        sa[--bkt[s[j]]] = j;
+    }
+    induce(s, sa, t, n, k, bkt);
+}
+
+// ------------------------------------------------------ the transform
+
+// The smallest p with block = u^(n/p), |u| = p (p = n when it repeats nothing).
+uint32_t primitiveLength(const uint8_t* b, uint32_t n, uint32_t* fail) {
+    fail[0] = 0;
+    for (uint32_t i = 1, k = 0; i < n; ++i) {
+        while (k > 0 && b[i] != b[k]) k = fail[k - 1];
+        if (b[i] == b[k]) ++k;
+        fail[i] = k;
+    }
+    const uint32_t period = n - fail[n - 1];
+    return n % period == 0 ? period : n;
+}
+
+// Start of the least rotation of b[0..n).
+uint32_t leastRotation(const uint8_t* b, uint32_t n) {
+    uint32_t i = 0, j = 1, k = 0;
+    while (i < n && j < n && k < n) {
+        const uint8_t x = b[(i + k) % n];
+        const uint8_t y = b[(j + k) % n];
+        if (x == y) {
+            ++k;
+            continue;
+        }
+        if (x > y)
+            i += k + 1;
+        else
+            j += k + 1;
+        if (i == j) ++j;
+        k = 0;
+    }
+    return i < j ? i : j;
+}
+
+}  // namespace
+
+namespace qelkit {
+
+// Scratch for the encoder of a block of n bytes: the suffix array (n + 1
+// words), the symbols (n + 1 of 16 bits), the type flags of every recursion
+// level (at most 2n + 2 bytes in all) and their buckets (257 words at the
+// top, at most n/2 + 1 below, for every level: bounded by n + 257 in all).
+QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
+    const uint64_t n1 = uint64_t(len) + 1;
+    const uint64_t bytes = n1 * 4 + n1 * 2 + (2 * n1 + 8) + (n1 + 257 + 8) * 4;
+    if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
+    auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
+    if (work == nullptr) return eqelOutOfMemory;
+    auto* sa = reinterpret_cast<uint32_t*>(work);
+    auto* bkt = sa + n1;
+    auto* sym = reinterpret_cast<uint16_t*>(bkt + n1 + 257 + 8);
+    auto* types = reinterpret_cast<uint8_t*>(sym + n1);
+
+    const uint32_t p = primitiveLength(buf, len, sa);
+    const uint32_t repeat = len / p;
+    const uint32_t shift = leastRotation(buf, p);
+    for (uint32_t i = 0; i < p; ++i) sym[i] = uint16_t(buf[(i + shift) % p] + 1);
+    sym[p] = 0;
+    sais<uint16_t>(sym, sa, p + 1, 257, types, bkt);
+
+    // sa[0] is the sentinel; rows are sa[1..p]. The original block starts at
+    // position p - shift of the least rotation.
+    const uint32_t origin = (p - shift) % p;
+    uint8_t* out = buf;
+    for (uint32_t row = 0; row < p; ++row) {
+        const uint32_t i = sa[row + 1];
+        if (i == origin) *primaryIndex = row * repeat;
+        const uint8_t last = uint8_t(sym[i == 0 ? p - 1 : i - 1] - 1);
+        for (uint32_t r = 0; r < repeat; ++r) *out++ = last;
+    }
+    qelFree(&work);
+    return eqelSucceeded;
+}
+
+}  // namespace qelkit
+
+extern "C" {
+
+QEL_RESULT QELAPI qelBlockSortEncode(void* buf, uint32_t len, QEL_BLOCKSORT_INFO* info) {
+    if (info == nullptr || (buf == nullptr && len != 0)) return eqelArgumentError;
+    if (len == 0) return eqelFailed;  // no row holds the block itself
+    uint32_t primary = 0;
+    const QEL_RESULT r = qelkit::blockSortEncode(static_cast<uint8_t*>(buf), len, &primary);
+    if (QELKIT_FAILED(r)) return r;
+    info->mPrimaryIndex = primary;
+    info->mResult = static_cast<uint8_t*>(buf);
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qelBlockSortDecode(void* buf, uint32_t len, const QEL_BLOCKSORT_INFO* info) {
+    if (info == nullptr || (buf == nullptr && len != 0)) return eqelArgumentError;
+    if (len == 0) return eqelSucceeded;
+    if (info->mPrimaryIndex >= len) return eqelFormatError;
+    const uint64_t bytes = uint64_t(len) * 5;
+    if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
+    auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
+    if (work == nullptr) return eqelOutOfMemory;
+    auto* next = reinterpret_cast<uint32_t*>(work);
+    uint8_t* last = work + uint64_t(len) * 4;
+    auto* b = static_cast<uint8_t*>(buf);
+    std::memcpy(last, b, len);
+
+    // Stable sort of L's positions by byte: next[row] is the position in L of
+    // the row's first byte.
+    uint32_t start[256] = {};
+    for (uint32_t i = 0; i < len; ++i) ++start[last[i]];
+    uint32_t sum = 0;
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t count = start[c];
+        start[c] = sum;
+        sum += count;
+    }
+    for (uint32_t i = 0; i < len; ++i) next[start[last[i]]++] = i;
+
+    uint32_t p = next[info->mPrimaryIndex];
+    for (uint32_t i = 0; i < len; ++i) {
+        b[i] = last[p];
+        p = next[p];
+    }
+    qelFree(&work);
+    return eqelSucceeded;
+}
+
+}  // extern "C"
