@@ -27,10 +27,15 @@ constexpr int32_t kTreeOption = 2;
 bool treeMethod(int32_t option) { return option == kTreeOption; }
 
 // Every call starts from the same dictionary whatever the method: single
-// bytes at 0-255, nothing assigned above, no links.
+// bytes at 0-255, nothing assigned above, no links. A call writes no entry at
+// or above the next code it leaves, so only the entries below the previous
+// call's next code need clearing (all of them for a fresh object, whose next
+// code is still 0).
 void reset(QEL_LZW* p) {
-    std::memset(p->mEntries, 0, sizeof p->mEntries);
-    for (uint32_t i = 0; i < kCodes; ++i) {
+    uint32_t used = p->mNextCode;
+    if (used < kFirstCode || used > kCodes) used = kCodes;
+    std::memset(p->mEntries, 0, used * sizeof(QEL_LZW_ENTRY));
+    for (uint32_t i = 0; i < used; ++i) {
         QEL_LZW_ENTRY& e = p->mEntries[i];
         e.mPrefix = e.mSmaller = e.mChild = e.mLarger = kNone;
     }
@@ -228,6 +233,10 @@ struct Output {
 inline void copyEarlier(Output& out, uint32_t from, uint32_t n) {
     const uint32_t room = out.pos < out.limit ? out.limit - out.pos : 0;
     const uint32_t m = n < room ? n : room;
+    if (m == 0) {
+        out.pos += n;
+        return;
+    }
     uint8_t* d = out.dst + out.pos;
     const uint8_t* s = out.dst + from;
     if (m >= 16 && out.pos + ((m + 15) & ~15u) <= out.limit) {
@@ -310,7 +319,7 @@ QEL_RESULT decodeCodes(QEL_LZW* p, CodeReader& in, Output& out, uint32_t originS
     // dictionary does not hold: the data is off the encoder's path.
     if (code >= kFirstCode) return chains.run(in, out, prev, remaining);
     uint32_t prevStart = 0;
-    uint32_t next = p->mNextCode;
+    uint32_t& next = p->mNextCode;
     while (remaining > 0) {
         const uint64_t mark = in.bit;
         if (!in.next(&code)) return eqelFailed;
@@ -336,7 +345,6 @@ QEL_RESULT decodeCodes(QEL_LZW* p, CodeReader& in, Output& out, uint32_t originS
             putByte(out, first);
         } else {
             in.bit = mark;
-            p->mNextCode = next;
             return chains.run(in, out, prev, remaining);
         }
         if (next < kCodes) {
@@ -351,7 +359,6 @@ QEL_RESULT decodeCodes(QEL_LZW* p, CodeReader& in, Output& out, uint32_t originS
         prev = code;
         prevStart = start;
     }
-    p->mNextCode = next;
     return eqelSucceeded;
 }
 

@@ -136,18 +136,18 @@ QEL_RESULT QELAPI qelRLEPackBitsDecode(const QEL_RLE_PACKBITS_HEADER* header, vo
             const uint32_t n = control - kRunFlag;
             const uint8_t b = *s++;
             if (n > total - pos) {
-                std::memset(out + pos, b, total - pos);
+                if (total > pos) std::memset(out + pos, b, total - pos);
                 return eqelFormatError;
             }
-            std::memset(out + pos, b, n);
+            if (n != 0) std::memset(out + pos, b, n);
             pos += n;
         } else {
             if (uint32_t(end - s) < control) return eqelFormatError;
             if (control > total - pos) {
-                std::memcpy(out + pos, s, total - pos);
+                if (total > pos) std::memcpy(out + pos, s, total - pos);
                 return eqelFormatError;
             }
-            std::memcpy(out + pos, s, control);
+            if (control != 0) std::memcpy(out + pos, s, control);
             pos += control;
             s += control;
         }
