@@ -64,9 +64,10 @@ typedef struct QEL_LZW_ENTRY {
 typedef struct QEL_LZW {
     QEL_LZW_ENTRY mEntries[QELKIT_LZW_CODES];
     uint32_t mNextCode;          /* the next code to assign */
-    uint16_t *mHashHead;         /* hash method: 32749 buckets, made on first use */
-    uint16_t *mHashNext;         /* hash method: one chain link per code */
+    uint16_t *mHashHead;         /* hash method: 131072 slots of codes, open addressing */
+    uint32_t *mHashNext;         /* hash method: the (prefix, byte) key of every code */
     QEL_BIT_MEMORY_STREAM *mbs;  /* holds the compressed bytes */
+    uint32_t mHashUsed;          /* hash method: codes the slot table holds */
 } QEL_LZW;
 
 /* size: the initial capacity of the internal memory stream (it grows). Null

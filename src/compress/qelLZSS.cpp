@@ -8,6 +8,7 @@
 #include <qelkit/qelcompress.h>
 #include <qelkit/qelcore.h>
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -18,15 +19,34 @@ constexpr uint32_t kThreshold = 2;  // matches of this length or shorter go out 
 constexpr uint16_t kNil = uint16_t(N);
 constexpr uint32_t kStart = N - F;  // the first write position
 
-// The first byte at which the 16-byte strings at a and b differ, from byte 1
-// on (byte 0 is equal within a tree), or F when they are equal; *less is
-// whether a's byte is the smaller there.
-inline uint32_t commonLength(const uint8_t* a, const uint8_t* b, bool* less) {
-    for (uint32_t i = 1; i < F; ++i) {
-        if (a[i] != b[i]) {
-            *less = a[i] < b[i];
-            return i;
-        }
+// Bytes 1-8 and 8-15 of a 16-byte string (byte 0 is equal within a tree) as
+// big-endian words, so that comparing words compares the strings; the ring's
+// mirrored tail keeps both loads inside it.
+struct Key {
+    uint64_t head, tail;
+};
+
+inline uint64_t wordAt(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline Key keyAt(const uint8_t* p) { return {wordAt(p + 1), wordAt(p + 8)}; }
+
+// The first byte at which the strings differ (from byte 1 on), or F when they
+// are equal; *less is whether the key's byte is the smaller there.
+inline uint32_t commonLength(const Key& key, const uint8_t* b, bool* less) {
+    const uint64_t head = wordAt(b + 1);
+    if (head != key.head) {
+        *less = key.head < head;
+        return 1 + uint32_t(std::countl_zero(key.head ^ head)) / 8;
+    }
+    const uint64_t tail = wordAt(b + 8);
+    if (tail != key.tail) {
+        *less = key.tail < tail;
+        return 8 + uint32_t(std::countl_zero(key.tail ^ tail)) / 8;
     }
     return F;
 }
@@ -40,8 +60,8 @@ void insertNode(QEL_LZSS* p, uint32_t r) {
     uint16_t* parent = p->mParent;
     uint16_t* smaller = p->mSmaller;
     uint16_t* larger = p->mLarger;
-    const uint8_t* key = &p->mRing[r];
-    uint32_t node = N + 1 + key[0];
+    const Key key = keyAt(&p->mRing[r]);
+    uint32_t node = N + 1 + p->mRing[r];
     bool less = false;
     smaller[r] = larger[r] = kNil;
     uint32_t best = 0;

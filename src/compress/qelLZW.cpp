@@ -20,7 +20,6 @@ constexpr uint32_t kCodes = QELKIT_LZW_CODES;
 constexpr uint16_t kNone = uint16_t(QELKIT_LZW_NONE);
 constexpr uint32_t kFirstCode = 256;
 constexpr uint32_t kCodeBits = 15;
-constexpr uint32_t kBuckets = 32749;  // prime
 constexpr uint32_t kStringBuffer = 32769;
 constexpr int32_t kTreeOption = 2;
 
@@ -48,25 +47,50 @@ void reset(QEL_LZW* p) {
     QELKIT_ASSERT(QELKIT_FAILED(qelBitMemoryStreamSeekByte(p->mbs,0,eqelBitMemoryStreamSeekSet)));
 }
 
-QEL_RESULT setUpHash(QEL_LZW* p) {
+// The hash method's tables: a slot table of codes, addressed by a
+// multiplicative hash of (prefix, byte) with linear probing, and the key of
+// every code to tell a slot's code from a collision. The table is four times
+// the codes, so a probe rarely goes past its first slot.
+constexpr uint32_t kSlotBits = 17;
+constexpr uint32_t kSlots = 1u << kSlotBits;
+
+inline uint32_t keyOf(uint32_t prefix, uint32_t byte) { return prefix << 8 | byte; }
+inline uint32_t slotOf(uint32_t key) { return (key * 2654435761u) >> (32 - kSlotBits); }
+
+QEL_RESULT setUpHash(QEL_LZW* p, bool clear) {
     if (p->mHashHead == nullptr || p->mHashNext == nullptr) {
-        p->mHashHead = static_cast<uint16_t*>(qelAllocateFast(kBuckets * sizeof(uint16_t)));
-        p->mHashNext = static_cast<uint16_t*>(qelAllocateFast(kCodes * sizeof(uint16_t)));
+        p->mHashHead = static_cast<uint16_t*>(qelAllocateFast(kSlots * sizeof(uint16_t)));
+        p->mHashNext = static_cast<uint32_t*>(qelAllocateFast(kCodes * sizeof(uint32_t)));
         if (p->mHashHead == nullptr || p->mHashNext == nullptr) {
             qelFree(&p->mHashHead);
             qelFree(&p->mHashNext);
             return eqelOutOfMemory;
         }
+        for (uint32_t i = 0; i < kSlots; ++i) p->mHashHead[i] = kNone;
+        return eqelSucceeded;
     }
-    for (uint32_t i = 0; i < kBuckets; ++i) p->mHashHead[i] = kNone;
+    // Only an encoder fills the slots; it leaves mHashNext's keys of the codes
+    // it assigned, so a short previous call is undone slot by slot.
+    if (clear) {
+        uint16_t* slots = p->mHashHead;
+        const uint32_t used = p->mHashUsed;
+        if (used > kCodes / 8) {
+            for (uint32_t i = 0; i < kSlots; ++i) slots[i] = kNone;
+        } else {
+            for (uint32_t code = kFirstCode; code < kFirstCode + used; ++code)
+                for (uint32_t s = slotOf(p->mHashNext[code]);; s = (s + 1) & (kSlots - 1))
+                    if (slots[s] == code) {
+                        slots[s] = kNone;
+                        break;
+                    }
+        }
+    }
     return eqelSucceeded;
 }
 
-QEL_RESULT setUp(QEL_LZW* p, int32_t option) {
-    return treeMethod(option) ? eqelSucceeded : setUpHash(p);
+QEL_RESULT setUp(QEL_LZW* p, int32_t option, bool encoding) {
+    return treeMethod(option) ? eqelSucceeded : setUpHash(p, encoding);
 }
-
-inline uint32_t bucketOf(uint32_t prefix, uint32_t byte) { return (prefix * 256 + byte) % kBuckets; }
 
 // ---------------------------------------------------------------- encoder
 
@@ -154,19 +178,28 @@ QEL_RESULT encodeWith(QEL_LZW* p, Dictionary& dict, const uint8_t* src, uint32_t
 
 struct HashDictionary {
     QEL_LZW* p;
-    uint32_t find(uint32_t w, uint32_t c) const {
-        const QEL_LZW_ENTRY* entries = p->mEntries;
-        for (uint32_t k = p->mHashHead[bucketOf(w, c)]; k != kNone; k = p->mHashNext[k])
-            if (entries[k].mPrefix == w && entries[k].mByte == c) return k;
-        return kNone;
+    uint32_t slot = 0;  // where the last search ended: the free slot after a miss
+
+    uint32_t find(uint32_t w, uint32_t c) {
+        const uint16_t* slots = p->mHashHead;
+        const uint32_t* keys = p->mHashNext;
+        const uint32_t key = keyOf(w, c);
+        for (uint32_t s = slotOf(key);; s = (s + 1) & (kSlots - 1)) {
+            const uint32_t code = slots[s];
+            if (code == kNone) {
+                slot = s;
+                return kNone;
+            }
+            if (keys[code] == key) return code;
+        }
     }
+    // Follows the search for the same string that just missed.
     void insert(uint32_t w, uint32_t c) {
         const uint32_t code = p->mNextCode++;
-        const uint32_t bucket = bucketOf(w, c);
         p->mEntries[code].mByte = uint8_t(c);
         p->mEntries[code].mPrefix = uint16_t(w);
-        p->mHashNext[code] = p->mHashHead[bucket];
-        p->mHashHead[bucket] = uint16_t(code);
+        p->mHashNext[code] = keyOf(w, c);
+        p->mHashHead[slot] = uint16_t(code);
     }
 };
 
@@ -403,7 +436,7 @@ QEL_RESULT QELAPI qelLZWEncode(QEL_LZW* p, QEL_LZW_HEADER* header, void* dst, ui
     header->mOriginSize = srcSize;
     header->mOption = uint32_t(option);
     reset(p);
-    QEL_RESULT r = setUp(p, option);
+    QEL_RESULT r = setUp(p, option, true);
     if (QELKIT_FAILED(r)) return r;
     if (srcSize == 0) return eqelFailed;
 
@@ -417,6 +450,7 @@ QEL_RESULT QELAPI qelLZWEncode(QEL_LZW* p, QEL_LZW_HEADER* header, void* dst, ui
     } else {
         HashDictionary dict{p};
         r = encodeWith(p, dict, bytes, srcSize, dstSize, out);
+        p->mHashUsed = p->mNextCode - kFirstCode;
     }
     if (r == eqelSucceeded) out.finish(p->mbs);
     const bool failed = out.failed;
@@ -440,7 +474,7 @@ QEL_RESULT QELAPI qelLZWDecode(QEL_LZW* p, const QEL_LZW_HEADER* header, void* d
     QEL_MEMORYSTREAM* stream = p->mbs->mStream;
     QEL_RESULT r = qelMemoryStreamLoadFromMemory(stream, src, srcSize);
     if (QELKIT_FAILED(r)) return r;
-    r = setUp(p, int32_t(header->mOption));
+    r = setUp(p, int32_t(header->mOption), false);
     if (QELKIT_FAILED(r)) return r;
     if (header->mOriginSize == 0) return eqelFailed;
     auto* buffer = static_cast<uint8_t*>(qelAllocateFast(kStringBuffer));
