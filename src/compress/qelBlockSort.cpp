@@ -136,8 +136,9 @@ uint32_t primitiveLength(const uint8_t* b, uint32_t n, uint32_t* fail) {
 uint32_t leastRotation(const uint8_t* b, uint32_t n) {
     uint32_t i = 0, j = 1, k = 0;
     while (i < n && j < n && k < n) {
-        const uint8_t x = b[(i + k) % n];
-        const uint8_t y = b[(j + k) % n];
+        const uint32_t a = i + k, c = j + k;  // below 2n
+        const uint8_t x = b[a < n ? a : a - n];
+        const uint8_t y = b[c < n ? c : c - n];
         if (x == y) {
             ++k;
             continue;
@@ -174,7 +175,8 @@ QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     const uint32_t p = primitiveLength(buf, len, sa);
     const uint32_t repeat = len / p;
     const uint32_t shift = leastRotation(buf, p);
-    for (uint32_t i = 0; i < p; ++i) sym[i] = uint16_t(buf[(i + shift) % p] + 1);
+    for (uint32_t i = shift; i < p; ++i) sym[i - shift] = uint16_t(buf[i] + 1);
+    for (uint32_t i = 0; i < shift; ++i) sym[p - shift + i] = uint16_t(buf[i] + 1);
     sym[p] = 0;
     sais<uint16_t>(sym, sa, p + 1, 257, types, bkt);
 
