@@ -18,58 +18,79 @@ namespace {
 // ------------------------------------------------------ induced sorting
 
 // Suffix array of s[0..n) where s[n-1] is a unique smallest symbol 0 and
-// every symbol is below k. SA has n entries; types holds n flags.
-template <class Sym>
-struct Sais {
-    static void buckets(const Sym* s, uint32_t n, uint32_t k, uint32_t* bkt, bool end) {
-        std::memset(bkt, 0, k * sizeof(uint32_t));
-        for (uint32_t i = 0; i < n; ++i) ++bkt[s[i]];
-        uint32_t sum = 0;
-        for (uint32_t c = 0; c < k; ++c) {
-            sum += bkt[c];
-            bkt[c] = end ? sum : sum - bkt[c];
-        }
-    }
-};
+// every symbol is below k.
 
 constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
-inline bool isLms(const uint8_t* t, uint32_t i) { return i > 0 && t[i] && !t[i - 1]; }
+// The suffix types, a bit each (1 = S, 0 = L): an eighth of a byte array, so
+// that the random lookups of the inducing passes stay in the cache.
+struct Types {
+    uint8_t* bits;
+    bool operator[](uint32_t i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
+    void set(uint32_t i) { bits[i >> 3] |= uint8_t(1u << (i & 7)); }
+    bool lms(uint32_t i) const { return i > 0 && (*this)[i] && !(*this)[i - 1]; }
+};
+
+inline uint32_t typeBytes(uint32_t n) { return n / 8 + 1; }
 
 template <class Sym>
-void induce(const Sym* s, uint32_t* sa, const uint8_t* t, uint32_t n, uint32_t k, uint32_t* bkt) {
-    Sais<Sym>::buckets(s, n, k, bkt, false);
+void countSymbols(const Sym* s, uint32_t n, uint32_t k, uint32_t* counts) {
+    std::memset(counts, 0, k * sizeof(uint32_t));
+    for (uint32_t i = 0; i < n; ++i) ++counts[s[i]];
+}
+
+inline void buckets(const uint32_t* counts, uint32_t k, uint32_t* bkt, bool end) {
+    uint32_t sum = 0;
+    for (uint32_t c = 0; c < k; ++c) {
+        sum += counts[c];
+        bkt[c] = end ? sum : sum - counts[c];
+    }
+}
+
+template <class Sym>
+void induce(const Sym* s, uint32_t* sa, Types t, uint32_t n, uint32_t k, const uint32_t* counts,
+            uint32_t* bkt) {
+    // Left to right, the L-type suffixes. Every entry met here is an LMS or an
+    // L-type suffix j + 1, so its predecessor j is L-type exactly when
+    // s[j] >= s[j + 1]: no type lookup.
+    buckets(counts, k, bkt, false);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t j = sa[i];
-        if (j != kEmpty && j > 0 && !t[j - 1]) sa[bkt[s[j - 1]]++] = j - 1;
+        if (j != kEmpty && j > 0 && s[j - 1] >= s[j]) sa[bkt[s[j - 1]]++] = j - 1;
     }
-    Sais<Sym>::buckets(s, n, k, bkt, true);
+    buckets(counts, k, bkt, true);
     for (uint32_t i = n; i-- > 0;) {
         const uint32_t j = sa[i];
         if (j != kEmpty && j > 0 && t[j - 1]) sa[--bkt[s[j - 1]]] = j - 1;
     }
 }
 
-// Work: t (n bytes) and bkt (k words) come from the caller's scratch; the
-// recursion takes its own from `scratch` beyond them.
+// Scratch: type bits and two arrays of k words (counts, buckets) for this
+// level; each recursion takes its own beyond them.
 template <class Sym>
-void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* t, uint32_t* bkt) {
-    // S-type flags: 1 = S, 0 = L.
-    t[n - 1] = 1;
-    if (n >= 2) t[n - 2] = 0;
-    for (uint32_t i = n - 1; i-- > 0;)
-        t[i] = s[i] < s[i + 1] || (s[i] == s[i + 1] && t[i + 1]);
+void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* typeBits, uint32_t* scratch) {
+    uint32_t* counts = scratch;
+    uint32_t* bkt = scratch + k;
+    std::memset(typeBits, 0, typeBytes(n));
+    Types t{typeBits};
+    t.set(n - 1);
+    bool next = true;  // the type of i + 1
+    for (uint32_t i = n - 1; i-- > 0;) {
+        next = s[i] < s[i + 1] || (s[i] == s[i + 1] && next);
+        if (next) t.set(i);
+    }
+    countSymbols(s, n, k, counts);
 
     // Stage 1: sort the LMS substrings.
-    Sais<Sym>::buckets(s, n, k, bkt, true);
+    buckets(counts, k, bkt, true);
     for (uint32_t i = 0; i < n; ++i) sa[i] = kEmpty;
     for (uint32_t i = 1; i < n; ++i)
-        if (isLms(t, i)) sa[--bkt[s[i]]] = i;
-    induce(s, sa, t, n, k, bkt);
+        if (t.lms(i)) sa[--bkt[s[i]]] = i;
+    induce(s, sa, t, n, k, counts, bkt);
 
     uint32_t n1 = 0;
     for (uint32_t i = 0; i < n; ++i)
-        if (isLms(t, sa[i])) sa[n1++] = sa[i];
+        if (t.lms(sa[i])) sa[n1++] = sa[i];
 
     // Name them: equal LMS substrings share a name.
     for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
@@ -83,7 +104,7 @@ void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* t, uint32
                 diff = true;
                 break;
             }
-            if (d > 0 && (isLms(t, pos + d) || isLms(t, prev + d))) break;
+            if (d > 0 && (t.lms(pos + d) || t.lms(prev + d))) break;
         }
         if (diff) {
             ++name;
@@ -98,16 +119,15 @@ void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* t, uint32
     uint32_t* s1 = sa + n - n1;
     uint32_t* sa1 = sa;
     if (name < n1) {
-        // The reduced problem's flags and buckets go after this level's.
-        sais<uint32_t>(s1, sa1, n1, name, t + n, bkt + k);
+        sais<uint32_t>(s1, sa1, n1, name, typeBits + typeBytes(n), scratch + 2 * k);
     } else {
         for (uint32_t i = 0; i < n1; ++i) sa1[s1[i]] = i;
     }
 
     // Stage 3: induce the whole order from the sorted LMS suffixes.
-    Sais<Sym>::buckets(s, n, k, bkt, true);
+    buckets(counts, k, bkt, true);
     for (uint32_t i = 1, j = 0; i < n; ++i)
-        if (isLms(t, i)) s1[j++] = i;
+        if (t.lms(i)) s1[j++] = i;
     for (uint32_t i = 0; i < n1; ++i) sa1[i] = s1[sa1[i]];
     for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
     for (uint32_t i = n1; i-- > 0;) {
@@ -115,7 +135,7 @@ void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* t, uint32
         sa[i] = kEmpty;
         sa[--bkt[s[j]]] = j;
     }
-    induce(s, sa, t, n, k, bkt);
+    induce(s, sa, t, n, k, counts, bkt);
 }
 
 // ------------------------------------------------------ the transform
@@ -158,18 +178,21 @@ uint32_t leastRotation(const uint8_t* b, uint32_t n) {
 namespace qelkit {
 
 // Scratch for the encoder of a block of n bytes: the suffix array (n + 1
-// words), the symbols (n + 1 of 16 bits), the type flags of every recursion
-// level (at most 2n + 2 bytes in all) and their buckets (257 words at the
-// top, at most n/2 + 1 below, for every level: bounded by n + 257 in all).
+// words), the symbols (n + 1 of 16 bits), the type bits of every recursion
+// level (each level at most half the one above: below n/4 + 64 bytes in
+// all) and two arrays of alphabet size per level (257 words at the top, at
+// most n/2 below, halving: below 2n + 600 words in all).
 QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     const uint64_t n1 = uint64_t(len) + 1;
-    const uint64_t bytes = n1 * 4 + n1 * 2 + (2 * n1 + 8) + (n1 + 257 + 8) * 4;
+    const uint64_t scratchWords = 2 * n1 + 600;
+    const uint64_t typeSpace = n1 / 4 + 64;
+    const uint64_t bytes = n1 * 4 + scratchWords * 4 + n1 * 2 + typeSpace;
     if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
     auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
     if (work == nullptr) return eqelOutOfMemory;
     auto* sa = reinterpret_cast<uint32_t*>(work);
     auto* bkt = sa + n1;
-    auto* sym = reinterpret_cast<uint16_t*>(bkt + n1 + 257 + 8);
+    auto* sym = reinterpret_cast<uint16_t*>(bkt + scratchWords);
     auto* types = reinterpret_cast<uint8_t*>(sym + n1);
 
     const uint32_t p = primitiveLength(buf, len, sa);
