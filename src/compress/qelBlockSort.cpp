@@ -47,28 +47,57 @@ inline void buckets(const uint32_t* counts, uint32_t k, uint32_t* bkt, bool end)
     }
 }
 
-template <class Sym>
+// Takes nothing from the final pass; the top level's last pass hands every
+// row's suffix and the symbol before it to the transform instead.
+struct NoRows {
+    void operator()(uint32_t, uint32_t, uint32_t) const {}
+};
+
+template <class Sym, class Rows = NoRows>
 void induce(const Sym* s, uint32_t* sa, Types t, uint32_t n, uint32_t k, const uint32_t* counts,
-            uint32_t* bkt) {
+            uint32_t* bkt, Rows rows = Rows()) {
     // Left to right, the L-type suffixes. Every entry met here is an LMS or an
     // L-type suffix j + 1, so its predecessor j is L-type exactly when
     // s[j] >= s[j + 1]: no type lookup.
+    // The scans read sa in order but the symbols before its entries at random:
+    // those are fetched a few dozen entries ahead (a stale entry there only
+    // costs a useless fetch).
+    constexpr uint32_t kAhead = 32;
     buckets(counts, k, bkt, false);
     for (uint32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const uint32_t ahead = sa[i + kAhead];
+            if (ahead != kEmpty && ahead > 0) __builtin_prefetch(&s[ahead - 1]);
+        }
         const uint32_t j = sa[i];
         if (j != kEmpty && j > 0 && s[j - 1] >= s[j]) sa[bkt[s[j - 1]]++] = j - 1;
     }
     buckets(counts, k, bkt, true);
     for (uint32_t i = n; i-- > 0;) {
+        if (i >= kAhead) {
+            const uint32_t ahead = sa[i - kAhead];
+            if (ahead != kEmpty && ahead > 0) {
+                __builtin_prefetch(&s[ahead - 1]);
+                __builtin_prefetch(&t.bits[(ahead - 1) >> 3]);
+            }
+        }
+        // Right to left, every entry is final when the scan reaches it.
         const uint32_t j = sa[i];
-        if (j != kEmpty && j > 0 && t[j - 1]) sa[--bkt[s[j - 1]]] = j - 1;
+        if (j != kEmpty && j > 0) {
+            const uint32_t before = s[j - 1];
+            rows(i, j, before);
+            if (t[j - 1]) sa[--bkt[before]] = j - 1;
+        } else {
+            rows(i, j, 0);
+        }
     }
 }
 
 // Scratch: type bits and two arrays of k words (counts, buckets) for this
 // level; each recursion takes its own beyond them.
-template <class Sym>
-void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* typeBits, uint32_t* scratch) {
+template <class Sym, class Rows = NoRows>
+void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* typeBits, uint32_t* scratch,
+          Rows rows = Rows()) {
     uint32_t* counts = scratch;
     uint32_t* bkt = scratch + k;
     std::memset(typeBits, 0, typeBytes(n));
@@ -135,7 +164,7 @@ void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* typeBits,
         sa[i] = kEmpty;
         sa[--bkt[s[j]]] = j;
     }
-    induce(s, sa, t, n, k, counts, bkt);
+    induce(s, sa, t, n, k, counts, bkt, rows);
 }
 
 // ------------------------------------------------------ the transform
@@ -201,18 +230,23 @@ QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     for (uint32_t i = shift; i < p; ++i) sym[i - shift] = uint16_t(buf[i] + 1);
     for (uint32_t i = 0; i < shift; ++i) sym[p - shift + i] = uint16_t(buf[i] + 1);
     sym[p] = 0;
-    sais<uint16_t>(sym, sa, p + 1, 257, types, bkt);
-
-    // sa[0] is the sentinel; rows are sa[1..p]. The original block starts at
-    // position p - shift of the least rotation.
+    // Row r of the rotations is entry r + 1 (entry 0 is the sentinel); the
+    // original block starts at position p - shift of the least rotation.
+    // Each row's last byte is the symbol before its suffix (for position 0
+    // the last symbol), written repeat times.
     const uint32_t origin = (p - shift) % p;
-    uint8_t* out = buf;
-    for (uint32_t row = 0; row < p; ++row) {
-        const uint32_t i = sa[row + 1];
-        if (i == origin) *primaryIndex = row * repeat;
-        const uint8_t last = uint8_t(sym[i == 0 ? p - 1 : i - 1] - 1);
-        for (uint32_t r = 0; r < repeat; ++r) *out++ = last;
-    }
+    const uint8_t lastSymbol = uint8_t(sym[p - 1] - 1);
+    uint32_t primary = 0;
+    auto rows = [&](uint32_t i, uint32_t j, uint32_t before) {
+        if (i == 0) return;
+        const uint32_t row = i - 1;
+        if (j == origin) primary = row * repeat;
+        const uint8_t last = j == 0 ? lastSymbol : uint8_t(before - 1);
+        uint8_t* out = buf + uint64_t(row) * repeat;
+        for (uint32_t r = 0; r < repeat; ++r) out[r] = last;
+    };
+    sais<uint16_t>(sym, sa, p + 1, 257, types, bkt, rows);
+    *primaryIndex = primary;
     qelFree(&work);
     return eqelSucceeded;
 }
