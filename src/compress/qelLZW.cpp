@@ -272,11 +272,15 @@ inline void copyEarlier(Output& out, uint32_t from, uint32_t n) {
     }
     uint8_t* d = out.dst + out.pos;
     const uint8_t* s = out.dst + from;
-    if (m >= 16 && out.pos + ((m + 15) & ~15u) <= out.limit) {
-        // Whole 16-byte pieces: every byte a piece reads lies before the copy's
-        // start or was stored by an earlier piece, and the slack after m stays
-        // inside the limit and is overwritten by the output that follows.
-        for (uint32_t i = 0; i < m; i += 16) std::memcpy(d + i, s + i, 16);
+    if (uint64_t(out.pos) + m + 16 <= out.limit) {
+        // Whole 16-byte pieces, each loaded before it is stored: every byte the
+        // copy needs lies before its start, and the slack after m stays below
+        // the limit, to be overwritten by the output that follows.
+        for (uint32_t i = 0; i < m; i += 16) {
+            uint8_t piece[16];
+            std::memcpy(piece, s + i, 16);
+            std::memcpy(d + i, piece, 16);
+        }
     } else {
         for (uint32_t i = 0; i < m; ++i) d[i] = s[i];
     }
