@@ -61,26 +61,34 @@ void insertNode(QEL_LZSS* p, uint32_t r) {
     uint16_t* smaller = p->mSmaller;
     uint16_t* larger = p->mLarger;
     const Key key = keyAt(&p->mRing[r]);
-    uint32_t node = N + 1 + p->mRing[r];
-    bool less = false;
     smaller[r] = larger[r] = kNil;
     uint32_t best = 0;
+    uint32_t position = p->mMatchPosition;
+    // Both children of a node are fetched with its string, so that the step
+    // down waits for one load instead of two.
+    uint32_t above = N + 1 + p->mRing[r];  // a root: only its larger link is used
+    bool less = false;
+    uint32_t node = larger[above];
     for (;;) {
-        uint16_t* link = less ? &smaller[node] : &larger[node];
-        if (*link == kNil) {
-            *link = uint16_t(r);
-            parent[r] = uint16_t(node);
+        if (node == kNil) {
+            (less ? smaller : larger)[above] = uint16_t(r);
+            parent[r] = uint16_t(above);
+            p->mMatchPosition = position;
             p->mMatchLength = best;
             return;
         }
-        node = *link;
+        const uint32_t left = smaller[node];
+        const uint32_t right = larger[node];
         const uint32_t i = commonLength(key, &p->mRing[node], &less);
         if (i > best) {
-            p->mMatchPosition = node;
+            position = node;
             best = i;
             if (i >= F) break;
         }
+        above = node;
+        node = less ? left : right;
     }
+    p->mMatchPosition = position;
     p->mMatchLength = best;
     // The same string: r takes the node's place, the older position leaves.
     parent[r] = parent[node];
