@@ -11,6 +11,8 @@
 #include <bit>
 #include <cstring>
 
+#include "compress/qelCodec.h"
+
 namespace {
 
 constexpr uint32_t N = QELKIT_LZSS_RING;
@@ -150,15 +152,13 @@ QEL_LZSS* QELAPI qelAllocLZSS(void) {
 }
 
 QEL_RESULT QELAPI qelFreeLZSS(QEL_LZSS** pp) {
-    if (pp == nullptr || *pp == nullptr) return eqelFailed;
-    return qelFree(pp);
+    return qelkit::codec::releaseRecord(pp);
 }
 
 QEL_RESULT QELAPI qelLZSSEncode(QEL_LZSS* p, QEL_LZSS_HEADER* header, void* dst,
                                 uint32_t dstSize, const void* src, uint32_t srcSize,
                                 uint32_t limit, uint32_t signature) {
-    if (p == nullptr || header == nullptr || (src == nullptr && srcSize != 0) ||
-        (dst == nullptr && dstSize != 0))
+    if (p == nullptr || header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     const auto* in = static_cast<const uint8_t*>(src);
     auto* out = static_cast<uint8_t*>(dst);
@@ -242,8 +242,7 @@ QEL_RESULT QELAPI qelLZSSEncode(QEL_LZSS* p, QEL_LZSS_HEADER* header, void* dst,
 QEL_RESULT QELAPI qelLZSSDecode(QEL_LZSS* p, const QEL_LZSS_HEADER* header, void* dst,
                                 uint32_t dstSize, const void* src, uint32_t srcSize,
                                 uint32_t signature) {
-    if (p == nullptr || header == nullptr || (src == nullptr && srcSize != 0) ||
-        (dst == nullptr && dstSize != 0))
+    if (p == nullptr || header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     const uint32_t total = header->mOriginSize;
     if (total > dstSize) return eqelBufferTooSmall;

@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+#include "compress/qelCodec.h"
+
 #include "compress/qelBitMemoryStream.h"
 
 namespace {
@@ -433,8 +435,7 @@ QEL_RESULT QELAPI qelFreeLZW(QEL_LZW** pp) {
 QEL_RESULT QELAPI qelLZWEncode(QEL_LZW* p, QEL_LZW_HEADER* header, void* dst, uint32_t dstSize,
                                const void* src, uint32_t srcSize, uint32_t reserved,
                                uint32_t signature, int32_t option) {
-    if (p == nullptr || header == nullptr || (src == nullptr && srcSize != 0) ||
-        (dst == nullptr && dstSize != 0))
+    if (p == nullptr || header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     header->mSignature = signature;
     header->mOriginSize = srcSize;
@@ -470,8 +471,7 @@ QEL_RESULT QELAPI qelLZWEncode(QEL_LZW* p, QEL_LZW_HEADER* header, void* dst, ui
 QEL_RESULT QELAPI qelLZWDecode(QEL_LZW* p, const QEL_LZW_HEADER* header, void* dst,
                                uint32_t dstSize, const void* src, uint32_t srcSize,
                                uint32_t signature) {
-    if (p == nullptr || header == nullptr || (src == nullptr && srcSize != 0) ||
-        (dst == nullptr && dstSize != 0))
+    if (p == nullptr || header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     if (header->mSignature != signature) return eqelDigestMismatch;
     reset(p);

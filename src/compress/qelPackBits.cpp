@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "compress/qelCodec.h"
+
 namespace {
 
 constexpr uint32_t kMaxPacket = 127;
@@ -64,14 +66,13 @@ extern "C" {
 QEL_RLE* QELAPI qelAllocRLE(void) { return static_cast<QEL_RLE*>(qelAllocate(sizeof(QEL_RLE))); }
 
 QEL_RESULT QELAPI qelFreeRLE(QEL_RLE** pp) {
-    if (pp == nullptr || *pp == nullptr) return eqelFailed;
-    return qelFree(pp);
+    return qelkit::codec::releaseRecord(pp);
 }
 
 QEL_RESULT QELAPI qelRLEPackBitsEncode(QEL_RLE_PACKBITS_HEADER* header, void* dst,
                                        uint32_t dstSize, const void* src, uint32_t srcSize,
                                        uint32_t minRun) {
-    if (header == nullptr || (src == nullptr && srcSize != 0) || (dst == nullptr && dstSize != 0))
+    if (header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     // The destination's address range must not wrap.
     const auto address = reinterpret_cast<uintptr_t>(dst);
@@ -119,7 +120,7 @@ QEL_RESULT QELAPI qelRLEPackBitsEncode(QEL_RLE_PACKBITS_HEADER* header, void* ds
 
 QEL_RESULT QELAPI qelRLEPackBitsDecode(const QEL_RLE_PACKBITS_HEADER* header, void* dst,
                                        uint32_t dstSize, const void* src, uint32_t srcSize) {
-    if (header == nullptr || (src == nullptr && srcSize != 0) || (dst == nullptr && dstSize != 0))
+    if (header == nullptr || qelkit::codec::buffersBad(src, srcSize, dst, dstSize))
         return eqelArgumentError;
     if (dstSize < header->mOriginSize || srcSize < header->mCompressedSize ||
         header->mMinRun > int32_t(kMaxPacket) || header->mMinRun < 3)
