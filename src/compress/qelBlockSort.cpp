@@ -28,10 +28,16 @@ struct Types {
     uint8_t* bits;
     bool operator[](uint32_t i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
     void set(uint32_t i) { bits[i >> 3] |= uint8_t(1u << (i & 7)); }
-    bool lms(uint32_t i) const { return i > 0 && (*this)[i] && !(*this)[i - 1]; }
+    // Left-most S: S-type after an L-type; both bits with one load.
+    bool lms(uint32_t i) const {
+        if (i == 0) return false;
+        const uint32_t at = (i - 1) >> 3;
+        const uint32_t pair = (uint32_t(bits[at]) | uint32_t(bits[at + 1]) << 8) >> ((i - 1) & 7);
+        return (pair & 3) == 2;
+    }
 };
 
-inline uint32_t typeBytes(uint32_t n) { return n / 8 + 1; }
+inline uint32_t typeBytes(uint32_t n) { return n / 8 + 2; }  // one spare for lms()
 
 template <class Sym>
 void countSymbols(const Sym* s, uint32_t n, uint32_t k, uint32_t* counts) {
