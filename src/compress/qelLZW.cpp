@@ -12,9 +12,8 @@
 
 #include <cstring>
 
-#include "compress/qelCodec.h"
-
 #include "compress/qelBitMemoryStream.h"
+#include "compress/qelCodec.h"
 
 namespace {
 
