@@ -179,11 +179,15 @@ QEL_RESULT encodeWith(QEL_LZW* p, Dictionary& dict, const uint8_t* src, uint32_t
 
 struct HashDictionary {
     QEL_LZW* p;
+    uint16_t* slots;
+    uint32_t* keys;
+    QEL_LZW_ENTRY* entries;
     uint32_t slot = 0;  // where the last search ended: the free slot after a miss
 
+    explicit HashDictionary(QEL_LZW* lzw)
+        : p(lzw), slots(lzw->mHashHead), keys(lzw->mHashNext), entries(lzw->mEntries) {}
+
     uint32_t find(uint32_t w, uint32_t c) {
-        const uint16_t* slots = p->mHashHead;
-        const uint32_t* keys = p->mHashNext;
         const uint32_t key = keyOf(w, c);
         for (uint32_t s = slotOf(key);; s = (s + 1) & (kSlots - 1)) {
             const uint32_t code = slots[s];
@@ -197,10 +201,10 @@ struct HashDictionary {
     // Follows the search for the same string that just missed.
     void insert(uint32_t w, uint32_t c) {
         const uint32_t code = p->mNextCode++;
-        p->mEntries[code].mByte = uint8_t(c);
-        p->mEntries[code].mPrefix = uint16_t(w);
-        p->mHashNext[code] = keyOf(w, c);
-        p->mHashHead[slot] = uint16_t(code);
+        entries[code].mByte = uint8_t(c);
+        entries[code].mPrefix = uint16_t(w);
+        keys[code] = keyOf(w, c);
+        slots[slot] = uint16_t(code);
     }
 };
 
@@ -452,7 +456,7 @@ QEL_RESULT QELAPI qelLZWEncode(QEL_LZW* p, QEL_LZW_HEADER* header, void* dst, ui
         TreeDictionary dict{p};
         r = encodeWith(p, dict, bytes, srcSize, dstSize, out);
     } else {
-        HashDictionary dict{p};
+        HashDictionary dict(p);
         r = encodeWith(p, dict, bytes, srcSize, dstSize, out);
         p->mHashUsed = p->mNextCode - kFirstCode;
     }
