@@ -61,79 +61,81 @@ public:
             return;
         }
         const size_t m = n / 2;
-        inPlace(a + m * s_, t, n - m);
         into(a, t, m);
-        // The left half now sits in t, the right half in a[m, n).
-        if (cmp_(t + (m - 1) * s_, a + m * s_) <= 0) {
-            m_.copyRun(a, t, m);
-            return;
-        }
-        // Writing at i + (j - m) never overtakes the unread part of the right half.
-        const uint8_t* l = t;
-        const uint8_t* lEnd = t + m * s_;
-        const uint8_t* r = a + m * s_;
-        const uint8_t* rEnd = a + n * s_;
-        uint8_t* out = a;
-        while (l != lEnd && r != rEnd) {
-            if (cmp_(l, r) <= 0) {
-                m_.copy(out, l);
-                l += s_;
-            } else {
-                m_.copy(out, r);
-                r += s_;
-            }
-            out += s_;
-        }
-        if (l != lEnd) m_.copyRun(out, l, size_t(lEnd - l) / s_);
+        into(a + m * s_, t + m * s_, n - m);
+        merge(a, t, m, n);
     }
 
-    // Sorts src[0, n) into dst[0, n), using src as scratch for the halves.
+    // Sorts src[0, n) into dst[0, n), using src as scratch.
     void into(uint8_t* src, uint8_t* dst, size_t n) const {
         if (n <= kInsertionRun) {
-            insertion(src, n);
             m_.copyRun(dst, src, n);
+            insertion(dst, n);
             return;
         }
         const size_t m = n / 2;
         inPlace(src, dst, m);
-        inPlace(src + m * s_, dst, n - m);
-        const uint8_t* l = src;
-        const uint8_t* lEnd = src + m * s_;
-        const uint8_t* r = lEnd;
-        const uint8_t* rEnd = src + n * s_;
-        uint8_t* out = dst;
-        if (cmp_(lEnd - s_, r) <= 0) {
-            m_.copyRun(dst, src, n);
-            return;
-        }
-        while (l != lEnd && r != rEnd) {
-            if (cmp_(l, r) <= 0) {
-                m_.copy(out, l);
-                l += s_;
-            } else {
-                m_.copy(out, r);
-                r += s_;
-            }
-            out += s_;
-        }
-        if (l != lEnd) m_.copyRun(out, l, size_t(lEnd - l) / s_);
-        if (r != rEnd) m_.copyRun(out, r, size_t(rEnd - r) / s_);
+        inPlace(src + m * s_, dst + m * s_, n - m);
+        merge(dst, src, m, n);
     }
 
 private:
+    // Merges the sorted runs src[0, m) and src[m, n), n - m being m or m + 1,
+    // into out, from both ends at once (the parity merge): the head takes the
+    // n - m smallest elements and the tail the m greatest, so neither side
+    // can run out of either run and no step needs a bound test. The two
+    // chains do not wait for each other, and each step picks its element
+    // with selects: the comparison's answer is as good as random, and a
+    // branch on it would be mispredicted every other time. Ties go to the
+    // left run at the head and to the right run at the tail, which keeps
+    // equal elements in order. (A head step after the left run is used up
+    // compares the right run's first element with itself, and takes it.)
+    void merge(uint8_t* out, const uint8_t* src, size_t m, size_t n) const {
+        const uint8_t* l = src;
+        const uint8_t* r = src + m * s_;
+        if (cmp_(r - s_, r) <= 0) {
+            m_.copyRun(out, src, n);
+            return;
+        }
+        const uint8_t* tl = r - s_;
+        const uint8_t* tr = src + (n - 1) * s_;
+        uint8_t* head = out;
+        uint8_t* tail = out + (n - 1) * s_;
+        if (n - m > m) {
+            const bool left = cmp_(l, r) <= 0;
+            m_.copy(head, left ? l : r);
+            l += left ? s_ : 0;
+            r += left ? 0 : s_;
+            head += s_;
+        }
+        for (size_t step = 0; step < m; ++step) {
+            const bool left = cmp_(l, r) <= 0;
+            const bool right = cmp_(tl, tr) <= 0;
+            m_.copy(head, left ? l : r);
+            m_.copy(tail, right ? tr : tl);
+            l += left ? s_ : 0;
+            r += left ? 0 : s_;
+            tr -= right ? s_ : 0;
+            tl -= right ? 0 : s_;
+            head += s_;
+            tail -= s_;
+        }
+    }
+
     // Binary insertion: the fewest comparisons for short runs. Stable, like
     // the merges, so equal elements keep their order throughout.
     void insertion(uint8_t* a, size_t n) const {
         alignas(16) uint8_t held[kIndirectAbove];
         for (size_t i = 1; i < n; ++i) {
             uint8_t* e = a + i * s_;
-            size_t lo = 0, hi = i;
-            while (lo < hi) {
-                const size_t mid = (lo + hi) / 2;
-                if (cmp_(a + mid * s_, e) <= 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+            // The first place whose element compares greater than e, found
+            // with selects rather than branches on the comparison.
+            size_t lo = 0, len = i;
+            while (len > 0) {
+                const size_t half = len / 2;
+                const bool right = cmp_(a + (lo + half) * s_, e) <= 0;
+                lo = right ? lo + half + 1 : lo;
+                len = right ? len - half - 1 : half;
             }
             if (lo == i) continue;
             m_.copy(held, e);
