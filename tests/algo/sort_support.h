@@ -65,11 +65,27 @@ struct Array {
         for (uint32_t i = 0; i < n; ++i) k[i] = key(i);
         return k;
     }
-    // The elements as strings, in order: for comparing contents as multisets.
-    std::vector<std::string> elements() const {
-        std::vector<std::string> e(n);
-        for (uint32_t i = 0; i < n; ++i) e[i].assign(reinterpret_cast<const char*>(at(i)), size);
-        return e;
+    // A sum of the elements' hashes: the same for the same multiset of
+    // elements, whatever their order.
+    uint64_t contentSum() const {
+        uint64_t sum = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = at(i);
+            uint64_t h = 1469598103934665603ull;
+            for (uint32_t b = 0; b < size; b += 8) {
+                uint64_t w = 0;
+                std::memcpy(&w, e + b, std::min<uint32_t>(8, size - b));
+                h = (h ^ w) * 1099511628211ull;
+                h ^= h >> 31;
+            }
+            sum += h;
+        }
+        return sum;
+    }
+    bool contains(const uint8_t* element) const {
+        for (uint32_t i = 0; i < n; ++i)
+            if (std::memcmp(at(i), element, size) == 0) return true;
+        return false;
     }
 };
 

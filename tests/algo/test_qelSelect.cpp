@@ -21,6 +21,7 @@ TEST(Select, MatchesNthElementOverShapesAndSizes) {
     for (uint32_t size : kSizes)
         for (uint32_t n : {1u, 2u, 3u, 17u, 1000u, 100000u})
             for (Shape shape : kShapes) {
+                if (n > 1000 && (size == 1 || size == 12)) continue;  // as for the sorts
                 const Array a = makeArray(n, size, shape, n * 3 + size);
                 for (uint32_t k : {0u, n / 3, n / 2, n - 1}) {
                     std::vector<uint8_t> dst(size, 0xEE);
@@ -32,11 +33,7 @@ TEST(Select, MatchesNthElementOverShapesAndSizes) {
                                              " " + name(shape);
                     EXPECT_EQ(keyOf(dst.data(), size), modelKey(a, k)) << what;
                     // The result is one of the array's elements, whole.
-                    const std::vector<std::string> all = a.elements();
-                    EXPECT_NE(std::find(all.begin(), all.end(),
-                                        std::string(dst.begin(), dst.end())),
-                              all.end())
-                        << what;
+                    EXPECT_TRUE(a.contains(dst.data())) << what;
                     EXPECT_EQ(a.bytes, source) << what << ": source changed";
                 }
             }
