@@ -10,6 +10,8 @@ int tour_core(const char *workDir);
 int tour_io(const char *workDir);
 int tour_hash(const char *workDir);
 int tour_crc(const char *workDir);
+int tour_algo(const char *workDir);
+int tour_tasks(const char *workDir);
 
 void tour_heading(const char *title);
 /* workDir joined with a file name, in a static buffer. */
