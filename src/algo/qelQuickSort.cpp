@@ -10,6 +10,7 @@
 // moved once into place, cycle by cycle. When the scratch memory cannot be
 // had, an in-place introsort does the work, so the call always sorts.
 #include <qelkit/qelalgo.h>
+#include <qelkit/qelcore.h>
 
 #include "core/qelHeap.h"
 
@@ -151,24 +152,6 @@ private:
 
 // ---- the in-place fallback
 
-inline void swapBytes(uint8_t* a, uint8_t* b, size_t n) {
-    while (n >= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        std::memcpy(a, &y, 8);
-        std::memcpy(b, &x, 8);
-        a += 8;
-        b += 8;
-        n -= 8;
-    }
-    while (n--) {
-        const uint8_t t = *a;
-        *a++ = *b;
-        *b++ = t;
-    }
-}
-
 class InPlaceSort {
 public:
     InPlaceSort(size_t size, QEL_SORT_COMPARE_FUNCTION cmp) : s_(size), cmp_(cmp) {}
@@ -181,6 +164,9 @@ public:
 
 private:
     uint8_t* at(uint8_t* a, size_t i) const { return a + i * s_; }
+    void exchange(uint8_t* a, uint8_t* b, size_t size) const {
+        qelSwap(a, b, static_cast<uint32_t>(size));
+    }
 
     void introsort(uint8_t* a, size_t n, size_t depth) const {
         while (n > 16) {
@@ -192,22 +178,22 @@ private:
             // Median of three to the front, then a partition whose scans stop
             // at the bounds, so that no comparison can lead them off the array.
             const size_t mid = n / 2;
-            if (cmp_(at(a, mid), at(a, 0)) < 0) swapBytes(at(a, mid), at(a, 0), s_);
+            if (cmp_(at(a, mid), at(a, 0)) < 0) exchange(at(a, mid), at(a, 0), s_);
             if (cmp_(at(a, n - 1), at(a, mid)) < 0) {
-                swapBytes(at(a, n - 1), at(a, mid), s_);
-                if (cmp_(at(a, mid), at(a, 0)) < 0) swapBytes(at(a, mid), at(a, 0), s_);
+                exchange(at(a, n - 1), at(a, mid), s_);
+                if (cmp_(at(a, mid), at(a, 0)) < 0) exchange(at(a, mid), at(a, 0), s_);
             }
-            swapBytes(at(a, 0), at(a, mid), s_);
+            exchange(at(a, 0), at(a, mid), s_);
             size_t i = 1, j = n - 1;
             for (;;) {
                 while (i <= j && cmp_(at(a, i), a) < 0) ++i;
                 while (j >= i && cmp_(a, at(a, j)) < 0) --j;
                 if (i >= j) break;
-                swapBytes(at(a, i), at(a, j), s_);
+                exchange(at(a, i), at(a, j), s_);
                 ++i;
                 --j;
             }
-            swapBytes(a, at(a, j), s_);
+            exchange(a, at(a, j), s_);
             // Recurse into the smaller side, loop on the larger.
             const size_t left = j, right = n - j - 1;
             if (left < right) {
@@ -221,7 +207,7 @@ private:
         }
         for (size_t i = 1; i < n; ++i)
             for (size_t k = i; k > 0 && cmp_(at(a, k - 1), at(a, k)) > 0; --k)
-                swapBytes(at(a, k - 1), at(a, k), s_);
+                exchange(at(a, k - 1), at(a, k), s_);
     }
 
     void sift(uint8_t* a, size_t root, size_t n) const {
@@ -230,7 +216,7 @@ private:
             if (child >= n) return;
             if (child + 1 < n && cmp_(at(a, child), at(a, child + 1)) < 0) ++child;
             if (cmp_(at(a, root), at(a, child)) >= 0) return;
-            swapBytes(at(a, root), at(a, child), s_);
+            exchange(at(a, root), at(a, child), s_);
             root = child;
         }
     }
@@ -238,7 +224,7 @@ private:
     void heapsort(uint8_t* a, size_t n) const {
         for (size_t i = n / 2; i-- > 0;) sift(a, i, n);
         for (size_t end = n; end-- > 1;) {
-            swapBytes(a, at(a, end), s_);
+            exchange(a, at(a, end), s_);
             sift(a, 0, end);
         }
     }

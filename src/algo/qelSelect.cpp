@@ -6,6 +6,7 @@
 // comparison looks at part of an element only. What is tuned is the exchange:
 // in place, in fixed-size moves for the common sizes, never through the heap.
 #include <qelkit/qelalgo.h>
+#include <qelkit/qelcore.h>
 
 #include "core/qelHeap.h"
 
@@ -23,22 +24,7 @@ struct Exchange {
             std::memcpy(a, b, N);
             std::memcpy(b, t, N);
         } else {
-            size_t n = size;
-            while (n >= 8) {
-                uint64_t x, y;
-                std::memcpy(&x, a, 8);
-                std::memcpy(&y, b, 8);
-                std::memcpy(a, &y, 8);
-                std::memcpy(b, &x, 8);
-                a += 8;
-                b += 8;
-                n -= 8;
-            }
-            while (n--) {
-                const uint8_t t = *a;
-                *a++ = *b;
-                *b++ = t;
-            }
+            qelSwap(a, b, static_cast<uint32_t>(size));
         }
     }
 };
