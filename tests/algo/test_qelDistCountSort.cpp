@@ -109,3 +109,26 @@ TEST(DistCountSort, TableFailureLeavesDestination) {
 }
 
 }  // namespace
+
+namespace {
+
+// Beyond the signed 32-bit range of counts: 2^31 + 5 bytes, most of them one
+// value. 4 GiB of arrays, so 64-bit hosts only.
+TEST(DistCountSort, LargeCountBeyondTheSignedRange) {
+    QELTEST_REQUIRE_LARGE();
+    if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+    const uint32_t n = 0x80000005u;
+    std::vector<int8_t> src(n, 3), dst(n, 0);
+    src[0] = 9;
+    src[n / 2] = -4;
+    src[n - 1] = -4;
+    ASSERT_EQ(qelDistCountSortChar(n, src.data(), dst.data(), -4, 9), eqelSucceeded);
+    EXPECT_EQ(dst[0], -4);
+    EXPECT_EQ(dst[1], -4);
+    EXPECT_EQ(dst[2], 3);
+    EXPECT_EQ(dst[n - 2], 3);
+    EXPECT_EQ(dst[n - 1], 9);
+    EXPECT_EQ(std::count(dst.begin(), dst.end(), int8_t(3)), int64_t(n) - 3);
+}
+
+}  // namespace
