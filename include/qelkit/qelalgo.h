@@ -18,7 +18,11 @@ QELKIT_EXTERN_C_BEGIN
  * positive result as "the first element belongs after the second", so a
  * comparison that is positive when its first argument is greater sorts
  * ascending. It must be a consistent order: the same answer for the same two
- * values, and 0 (never positive) for an element compared with itself.
+ * values, and 0 (never positive) for an element compared with itself. With a
+ * comparison that is no order (not transitive, or answering at random) no
+ * order comes out, but the sorts still only move elements, losing and
+ * doubling none; qelCombSort, which ends on a pass without exchanges, may
+ * then never end.
  */
 typedef int32_t(QELCALLBACK *QEL_SORT_COMPARE_FUNCTION)(const void *a, const void *b);
 
@@ -50,6 +54,9 @@ void QELAPI qelQuickSort(void *base, uint32_t n, uint32_t elementSize,
  * rank 0 is the greatest element, so qelSelectMin gives the GREATEST element
  * and qelSelectMax the LEAST. With the opposite comparison they give the
  * least and the greatest. Callers rely on this; it stays.
+ *
+ * The partition scans find their ends by the comparison, so the selection
+ * needs a consistent order (see above) to stay within the array.
  *
  * eqelSucceeded; n above 0x7FFFFFFF, or k not below n (n = 0 included):
  * eqelFailed, dst untouched; the private copy or the scratch element not

@@ -121,6 +121,29 @@ private:
             head += s_;
             tail -= s_;
         }
+        // With a consistent order the head and the tail meet exactly, each
+        // run split between them. A comparison that is not one (not
+        // transitive, say, or answering at random) can make both take an
+        // element or neither; then the merge is done again from the intact
+        // runs, one bounded step at a time, so that no element is lost or
+        // doubled whatever the comparison says.
+        if (l != tl + s_ || r != tr + s_) boundedMerge(out, src, m, n);
+    }
+
+    void boundedMerge(uint8_t* out, const uint8_t* src, size_t m, size_t n) const {
+        const uint8_t* l = src;
+        const uint8_t* lEnd = src + m * s_;
+        const uint8_t* r = lEnd;
+        const uint8_t* rEnd = src + n * s_;
+        while (l != lEnd && r != rEnd) {
+            const bool left = cmp_(l, r) <= 0;
+            m_.copy(out, left ? l : r);
+            l += left ? s_ : 0;
+            r += left ? 0 : s_;
+            out += s_;
+        }
+        if (l != lEnd) m_.copyRun(out, l, size_t(lEnd - l) / s_);
+        if (r != rEnd) m_.copyRun(out, r, size_t(rEnd - r) / s_);
     }
 
     // Binary insertion: the fewest comparisons for short runs. Stable, like

@@ -173,3 +173,51 @@ TEST(Sorts, OppositeComparisonSortsDescending) {
 }
 
 }  // namespace
+
+namespace {
+
+// Comparisons that are no order: one answers at random, one finds every odd
+// key "equal" to everything (as a comparison of numbers with NaN does), which
+// is not transitive. No order can come out, but every element must: a sort
+// moves elements, it never loses or doubles one, and it stays in the array.
+uint32_t noise = 1;
+int32_t QELCALLBACK atRandom(const void*, const void*) {
+    noise = noise * 1103515245u + 12345u;
+    return int32_t(noise >> 16) % 3 - 1;
+}
+template <uint32_t Size>
+int32_t QELCALLBACK oddIsIncomparable(const void* a, const void* b) {
+    const int32_t x = keyOf(static_cast<const uint8_t*>(a), Size);
+    const int32_t y = keyOf(static_cast<const uint8_t*>(b), Size);
+    if ((x & 1) || (y & 1)) return 0;
+    return (x > y) - (x < y);
+}
+
+TEST(Sorts, ComparisonsThatAreNoOrderLoseNoElement) {
+    const QEL_SORT_COMPARE_FUNCTION odd[] = {oddIsIncomparable<1>, oddIsIncomparable<4>,
+                                             oddIsIncomparable<12>, oddIsIncomparable<100>};
+    // Comb sort ends on a quiet pass, which such a comparison need never give.
+    for (const Sort& sort : kSorts)
+        for (uint32_t s = 0; s < 4; ++s)
+            for (uint32_t n : {17u, 1000u}) {
+                if (sort.run == qelCombSort) continue;
+                const uint32_t size = kSizes[s];
+                for (QEL_SORT_COMPARE_FUNCTION cmp : {QEL_SORT_COMPARE_FUNCTION(atRandom), odd[s]}) {
+                    const Array before = makeArray(n, size, Shape::random, n + s);
+                    Array a = before;
+                    sort.run(a.at(0), n, size, cmp);
+                    EXPECT_EQ(a.contentSum(), before.contentSum())
+                        << sort.name << " n=" << n << " size=" << size;
+                    if (sort.run != qelQuickSort) continue;
+                    // and the in-place path that runs without scratch memory
+                    a = before;
+                    {
+                        qeltest::AllocationFailure failure(1, true);
+                        qelQuickSort(a.at(0), n, size, cmp);
+                    }
+                    EXPECT_EQ(a.contentSum(), before.contentSum()) << "in place n=" << n << " size=" << size;
+                }
+            }
+}
+
+}  // namespace
