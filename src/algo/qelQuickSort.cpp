@@ -163,7 +163,13 @@ private:
             }
             if (lo == i) continue;
             m_.copy(held, e);
-            m_.copyRun(a + (lo + 1) * s_, a + lo * s_, i - lo);
+            // A few elements at most: moved one by one where their size is
+            // fixed, rather than through a call.
+            if constexpr (N != 0) {
+                for (uint8_t* p = e; p != a + lo * s_; p -= s_) m_.copy(p, p - s_);
+            } else {
+                m_.copyRun(a + (lo + 1) * s_, a + lo * s_, i - lo);
+            }
             m_.copy(a + lo * s_, held);
         }
     }
