@@ -52,6 +52,32 @@ TEST(Select, ReversedOrderOfMinAndMax) {
     EXPECT_EQ(out, 1) << "Max with an ascending comparison gives the least";
 }
 
+// Which of several equal elements comes out, and how often the comparison is
+// called, follow from the partition's exchanges: rank 0 of three equal keys
+// is the last of them (the first exchange swaps the ends), and 3 1 2 takes
+// four calls for rank 0 and three for rank 2.
+TEST(Select, TiesAndCallsFollowThePartition) {
+    struct Tagged {
+        int32_t key;
+        char tag;
+    };
+    const Tagged equal[] = {{1, 'a'}, {1, 'b'}, {1, 'c'}};
+    Tagged out{};
+    ASSERT_EQ(qelSelect(&out, equal, 3, 0, sizeof(Tagged), ascending<4>), eqelSucceeded);
+    EXPECT_EQ(out.tag, 'c');
+    ASSERT_EQ(qelSelect(&out, equal, 3, 1, sizeof(Tagged), ascending<4>), eqelSucceeded);
+    EXPECT_EQ(out.tag, 'b');
+
+    const int32_t v[] = {3, 1, 2};
+    int32_t value = 0;
+    comparisons = 0;
+    qelSelect(&value, v, 3, 0, 4, ascending<4>);
+    EXPECT_EQ(comparisons, 4u);
+    comparisons = 0;
+    qelSelect(&value, v, 3, 2, 4, ascending<4>);
+    EXPECT_EQ(comparisons, 3u);
+}
+
 TEST(Select, RefusesRanksAndCountsOutsideTheArray) {
     const int32_t v[] = {3, 1, 2};
     int32_t out = 99;
