@@ -105,10 +105,10 @@ void stdSortRecords(benchmark::State& state) {
     });
 }
 
-QELBENCH_PAIR("quicksort-vs-qsort int32/1000000", oursQuickInts, qsortInts, Arg(1000000)->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("quicksort-vs-std::sort int32/1000000", oursQuickInts, stdSortInts, Arg(1000000)->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("quicksort-vs-qsort record100/100000", oursQuickRecords, qsortRecords, Arg(100000)->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("quicksort-vs-std::sort record100/100000", oursQuickRecords, stdSortRecords, Arg(100000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("quicksort-vs-qsort int32", oursQuickInts, qsortInts, Arg(1000000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("quicksort-vs-std::sort int32", oursQuickInts, stdSortInts, Arg(1000000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("quicksort-vs-qsort record100", oursQuickRecords, qsortRecords, Arg(100000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("quicksort-vs-std::sort record100", oursQuickRecords, stdSortRecords, Arg(100000)->Unit(benchmark::kMillisecond));
 
 // Counting sort: 1,000,000 values in [-32768, 32767]; std::sort with its own
 // inlined comparison, the fastest form it has.
@@ -126,7 +126,7 @@ void stdSortCounting(benchmark::State& state) {
     const auto input = randomInts(size_t(state.range(0)), -32768, 32767);
     runSort(state, input, [](std::vector<int32_t>& v) { std::sort(v.begin(), v.end()); });
 }
-QELBENCH_PAIR("countingsort-vs-std::sort int32/1000000", oursCounting, stdSortCounting, Arg(1000000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("countingsort-vs-std::sort int32", oursCounting, stdSortCounting, Arg(1000000)->Unit(benchmark::kMillisecond));
 
 // Selection of the median of 1,000,000 integers; qelSelect copies the array
 // itself, the peer's copy is in its loop.
@@ -151,6 +151,6 @@ void nthElement(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(input.size() * 4));
 }
-QELBENCH_PAIR("select-vs-nth_element int32/1000000", oursSelect, nthElement, Arg(1000000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("select-vs-nth_element int32", oursSelect, nthElement, Arg(1000000)->Unit(benchmark::kMillisecond));
 
 }  // namespace
