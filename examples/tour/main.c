@@ -26,6 +26,8 @@ int main(int argc, char **argv) {
     failures += tour_crc(workDir);
     failures += tour_block_ciphers(workDir);
     failures += tour_compress(workDir);
+    failures += tour_algo(workDir);
+    failures += tour_tasks(workDir);
     printf("\n%s\n", failures ? "tour: some steps FAILED" : "tour: all steps succeeded");
     return failures != 0;
 }

@@ -81,3 +81,29 @@ uint32_t tempPath(char* buf, uint32_t length);
 uint32_t processId();
 
 }  // namespace qelkit::platform
+
+// ---- priorities
+namespace qelkit::platform {
+
+// Thread priorities and process classes in Win32's values: THREAD_PRIORITY_*
+// (-15, -2 to 2, 15; 0x7FFFFFFF is the error value) and *_PRIORITY_CLASS
+// (0x20 normal, 0x40 idle, 0x80 high, 0x100 real time, ...). posix.cpp maps
+// them onto nice values; docs/porting.md has the table.
+constexpr int32_t kThreadPriorityError = 0x7FFFFFFF;
+
+// The calling thread: its handle (a pseudo-handle on Windows, pthread_self on
+// POSIX) and its identifier (the kernel thread id on POSIX).
+void currentThread(void** handle, uint32_t* id);
+// Windows acts on the handle, POSIX on the identifier.
+bool setThreadPriority(void* handle, uint32_t id, int32_t priority);
+// kThreadPriorityError when the platform cannot tell or has no Win32 value
+// for what it holds.
+int32_t getThreadPriority(void* handle, uint32_t id);
+
+// The calling process: a pseudo-handle on Windows, the process id on POSIX.
+void* currentProcess();
+bool setPriorityClass(void* process, uint32_t priorityClass);
+// 0 when the platform cannot tell or has no Win32 class for what it holds.
+uint32_t getPriorityClass(void* process);
+
+}  // namespace qelkit::platform

@@ -200,3 +200,100 @@ uint32_t tempPath(char* buf, uint32_t length) {
 uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
 }  // namespace qelkit::platform
+
+// ---- priorities
+//
+// Linux keeps one nice value per thread (setpriority with a kernel thread id
+// acts on that thread alone), and nothing finer for a process: the process's
+// priority here is the nice value of its main thread, whose thread id is the
+// process id, and which threads created later inherit. Win32's values map
+// onto nice values as below; any other nice value reads back as "no Win32
+// value". An unprivileged process may raise a nice value but not lower it
+// (below its RLIMIT_NICE floor), so the levels above normal, and any way back
+// up, need CAP_SYS_NICE; the kernel's refusal comes back as a failure.
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+namespace qelkit::platform {
+namespace {
+
+struct NiceMap {
+    int32_t win32;
+    int nice;
+};
+constexpr NiceMap kThreadNice[] = {{-15, 19}, {-2, 10}, {-1, 5}, {0, 0},
+                                   {1, -5},   {2, -10}, {15, -20}};
+constexpr NiceMap kClassNice[] = {{0x40, 19}, {0x20, 0}, {0x80, -10}, {0x100, -20}};
+
+template <size_t N>
+bool niceOf(const NiceMap (&map)[N], int32_t win32, int* nice) {
+    for (const NiceMap& m : map)
+        if (m.win32 == win32) {
+            *nice = m.nice;
+            return true;
+        }
+    return false;
+}
+
+template <size_t N>
+bool win32Of(const NiceMap (&map)[N], int nice, int32_t* win32) {
+    for (const NiceMap& m : map)
+        if (m.nice == nice) {
+            *win32 = m.win32;
+            return true;
+        }
+    return false;
+}
+
+bool readNice(id_t id, int* nice) {
+    // -1 is a valid nice value: only errno tells a failure.
+    errno = 0;
+    const int value = getpriority(PRIO_PROCESS, id);
+    if (value == -1 && errno != 0) return false;
+    *nice = value;
+    return true;
+}
+
+}  // namespace
+
+void currentThread(void** handle, uint32_t* id) {
+    *handle = reinterpret_cast<void*>(pthread_self());
+    *id = static_cast<uint32_t>(syscall(SYS_gettid));
+}
+
+bool setThreadPriority(void*, uint32_t id, int32_t priority) {
+    int nice;
+    if (id == 0 || !niceOf(kThreadNice, priority, &nice)) return false;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice) == 0;
+}
+
+int32_t getThreadPriority(void*, uint32_t id) {
+    int nice;
+    int32_t value;
+    if (id == 0 || !readNice(static_cast<id_t>(id), &nice) || !win32Of(kThreadNice, nice, &value))
+        return kThreadPriorityError;
+    return value;
+}
+
+void* currentProcess() { return reinterpret_cast<void*>(static_cast<intptr_t>(getpid())); }
+
+// A process handle of 0 would name the calling thread to setpriority, not a
+// process, so it is refused like any other invalid handle.
+bool setPriorityClass(void* process, uint32_t priorityClass) {
+    const intptr_t pid = reinterpret_cast<intptr_t>(process);
+    int nice;
+    if (pid <= 0 || !niceOf(kClassNice, static_cast<int32_t>(priorityClass), &nice)) return false;
+    return setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0;
+}
+
+uint32_t getPriorityClass(void* process) {
+    const intptr_t pid = reinterpret_cast<intptr_t>(process);
+    int nice;
+    int32_t value;
+    if (pid <= 0 || !readNice(static_cast<id_t>(pid), &nice) || !win32Of(kClassNice, nice, &value))
+        return 0;
+    return static_cast<uint32_t>(value);
+}
+
+}  // namespace qelkit::platform

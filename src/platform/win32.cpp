@@ -148,3 +148,30 @@ uint32_t processId() { return GetCurrentProcessId(); }
 
 // The entry point does no work: every object is created explicitly.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+
+// ---- priorities
+namespace qelkit::platform {
+
+void currentThread(void** handle, uint32_t* id) {
+    *handle = GetCurrentThread();
+    *id = GetCurrentThreadId();
+}
+
+bool setThreadPriority(void* handle, uint32_t, int32_t priority) {
+    return SetThreadPriority(static_cast<HANDLE>(handle), priority) != 0;
+}
+
+int32_t getThreadPriority(void* handle, uint32_t) {
+    const int value = GetThreadPriority(static_cast<HANDLE>(handle));
+    return value == THREAD_PRIORITY_ERROR_RETURN ? kThreadPriorityError : value;
+}
+
+void* currentProcess() { return GetCurrentProcess(); }
+
+bool setPriorityClass(void* process, uint32_t priorityClass) {
+    return SetPriorityClass(static_cast<HANDLE>(process), priorityClass) != 0;
+}
+
+uint32_t getPriorityClass(void* process) { return GetPriorityClass(static_cast<HANDLE>(process)); }
+
+}  // namespace qelkit::platform
