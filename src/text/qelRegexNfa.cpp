@@ -29,9 +29,10 @@ struct RawEdge {
 
 // Where a character test takes its ranges from.
 struct SetSource {
-    uint32_t first;   // into the tree's ranges; for a char, the char itself
-    uint32_t count;   // 0 for a single character
+    uint32_t first;   // into the tree's ranges; for a character, the character
+    uint32_t count;
     uint8_t negate;
+    uint8_t single;   // a character node rather than a class
 };
 
 struct Work {
@@ -104,8 +105,8 @@ bool Builder::construct() {
             case kNodeChar:
             case kNodeClass:
                 if (n.kind == kNodeChar) {
-                    if (!sources_.push(SetSource{n.a, 0, 0})) return false;
-                } else if (!sources_.push(SetSource{n.a, n.b, n.negate})) {
+                    if (!sources_.push(SetSource{n.a, 1, 0, 1})) return false;
+                } else if (!sources_.push(SetSource{n.a, n.b, n.negate, 0})) {
                     return false;
                 }
                 if (!edges_.push(RawEdge{w.from, w.to, sources_.size - 1})) return false;
@@ -191,8 +192,8 @@ bool Builder::layout(Graph& g, bool reversed) {
 bool Builder::gatherRanges(const SetSource& src, bool exact, uint32_t* n) {
     scratch_.size = 0;
     const Range single{uint16_t(src.first), uint16_t(src.first)};
-    const Range* r = src.count == 0 ? &single : tree_.ranges.data + src.first;
-    const uint32_t count = src.count == 0 ? 1 : src.count;
+    const Range* r = src.single ? &single : tree_.ranges.data + src.first;
+    const uint32_t count = src.count;
     for (uint32_t i = 0; i < count; ++i) {
         if (exact) {
             if (!scratch_.push(r[i])) return false;

@@ -18,10 +18,12 @@
 namespace {
 
 // Bytes as 16-bit characters; 0x80 and 0x81 stand for two characters beyond
-// ASCII and Latin-1, so that tests reach the ranges above 0x7F.
+// ASCII and Latin-1, so that tests reach the ranges above 0x7F, and 0x82 for
+// the character 0.
 std::u16string u16(const std::string& s) {
     std::u16string out;
-    for (unsigned char c : s) out.push_back(c == 0x80 ? u'\u3042' : c == 0x81 ? u'\uffff' : char16_t(c));
+    for (unsigned char c : s)
+        out.push_back(c == 0x80 ? u'\u3042' : c == 0x81 ? u'\uffff' : c == 0x82 ? u'\0' : char16_t(c));
     return out;
 }
 const uint16_t* p16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
@@ -108,6 +110,8 @@ TEST(Regex, DocumentedSearches) {
         {"[a-~]", "[B", false, true, 0, {1, 0, 1}},
         {"[^a-z]", "Ab1", false, true, 0, {1, 2, 3}},
     };
+    // [] matches nothing, not even the character 0.
+    EXPECT_EQ(searchOnce("[]", "\x82" "a\x82", true, true, 0), none);
     for (const SearchCase& c : cases) {
         EXPECT_EQ(searchOnce(c.pattern, c.text, c.caseSensitive, c.forward, c.start), c.expected)
             << c.pattern << " in " << c.text << (c.forward ? " forward" : " backward") << " from "
@@ -149,16 +153,17 @@ std::string randomPattern(std::mt19937& rng) {
                                    "-", "(", ")", "|", "*", "+", "?", "\\", "\\d", "\\w", "\\s",
                                    "\\D", "\\W", "\\S", "\\t", "\\.", "[ab]", "[^a]", "(a|b)",
                                    "z", "[a-c]", "[A-b]", "\t", "Z", "\x80", "[\x80-\x81]",
-                                   "[^\x80" "b]", "\x81"};
-    const int n = int(rng() % 9);
+                                   "[^\x80" "b]", "\x81", "a", "b", "a*", "b+", "a?",
+                                   "(a|b)*", "(ab|a)", "[a-b]+", "."};
+    const int n = int(rng() % 7);
     std::string p;
     for (int i = 0; i < n; ++i) p += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
     return p;
 }
 
 std::string randomText(std::mt19937& rng) {
-    static const char alphabet[] = "aabbAB0_ \t$z-.[Z\x80\x81";
-    const int n = int(rng() % 9);
+    static const char alphabet[] = "aaaaabbbbbAB0_ \t$z-.[Z\x80\x81\x82";
+    const int n = int(rng() % 11);
     std::string t;
     for (int i = 0; i < n; ++i) t += alphabet[rng() % (sizeof alphabet - 1)];
     return t;
@@ -170,7 +175,9 @@ void compareWithOracle(const std::string& pattern, const std::string& text, uint
     const long n = long(t.size());
     for (int cs = 0; cs < 2; ++cs) {
         regexoracle::Regex oracle(p, cs != 0);
-        EXPECT_EQ(qelRegularExpressionMatch(p16(p), tp, cs), oracle.matchWhole(tp, n) ? 1 : 0)
+        // The whole match reads the text up to its first zero character.
+        const long untilZero = long(std::u16string(t.c_str()).size());
+        EXPECT_EQ(qelRegularExpressionMatch(p16(p), tp, cs), oracle.matchWhole(tp, untilZero) ? 1 : 0)
             << "match '" << pattern << "' '" << text << "' case " << cs;
         for (int fwd = 0; fwd < 2; ++fwd) {
             QEL_REGEX* regex = qelAllocRegex(p16(p), cs, fwd);
