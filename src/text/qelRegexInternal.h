@@ -177,6 +177,8 @@ struct Thread {
 // Case modes: index 0 folds ASCII letters, 1 compares exactly.
 constexpr int kModes = 2;
 
+struct Dfa;
+
 }  // namespace qelkit::regex
 
 struct QEL_REGEX_NFA {
@@ -188,6 +190,7 @@ struct QEL_REGEX_NFA {
     qelkit::regex::Graph backward;
     // Character sets per case mode, indexed by Edge::set.
     qelkit::regex::CharSet* sets[qelkit::regex::kModes];
+    uint32_t setCount;
     qelkit::regex::Range* pool;
     // The characters that can begin a nonempty match (forward) and end one
     // (backward), per case mode: a search skips text where no thread runs.
@@ -200,6 +203,11 @@ struct QEL_REGEX_NFA {
     uint32_t* mark;
     uint32_t* stack;
     uint32_t generation;
+    // Deterministic automata built during searches, per direction (forward,
+    // backward) and case mode; unavailable where the pattern has too many
+    // character classes for one.
+    qelkit::regex::Dfa* dfa[2][qelkit::regex::kModes];
+    uint8_t dfaUnavailable[2][qelkit::regex::kModes];
 };
 
 namespace qelkit::regex {
@@ -224,6 +232,17 @@ inline bool setContains(const CharSet& set, const Range* pool, uint32_t c) {
     }
     return false;
 }
+
+// The outcome of a scan with the deterministic automaton.
+enum ScanOutcome { kScanNone, kScanFound, kScanGaveUp };
+struct DfaScan {
+    ScanOutcome outcome;
+    uint32_t position;  // forwards: the earliest end of a match; backwards: the answer's start
+    uint32_t restart;   // forwards: no thread alive before it began after this position
+};
+DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from);
+DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit);
+void releaseDfas(QEL_REGEX_NFA* nfa);
 
 // A match [start, end); found false when there is none.
 struct Match {

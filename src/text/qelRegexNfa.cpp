@@ -282,6 +282,7 @@ bool Builder::startChars(const Graph& g, int mode, CharSet& out) {
 
 bool Builder::compileSets() {
     for (int mode = 0; mode < kModes; ++mode) {
+        nfa_->setCount = sources_.size;
         nfa_->sets[mode] = allocArray<CharSet>(sources_.size);
         if (nfa_->sets[mode] == nullptr) return false;
         for (uint32_t i = 0; i < sources_.size; ++i) {
@@ -351,6 +352,7 @@ QEL_REGEX_NFA* buildRejecting(const Tree& tree) {
 
 void freeAutomaton(QEL_REGEX_NFA* nfa) {
     if (nfa == nullptr) return;
+    releaseDfas(nfa);
     for (Graph* g : {&nfa->forward, &nfa->backward}) {
         heapFree(g->charBegin);
         heapFree(g->charEdges);

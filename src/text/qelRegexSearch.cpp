@@ -214,11 +214,20 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     if (forward) {
         if (start >= textLen) return none;
         if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, start, false, true);
-        return forwardPass(nfa, mode, text, textLen, start, true, false, false);
+        // The deterministic scan says whether there is a match at all and from
+        // where the simulation must run to find it.
+        const DfaScan scan = dfaForward(nfa, mode, text, textLen, start);
+        if (scan.outcome == kScanNone) return none;
+        return forwardPass(nfa, mode, text, textLen, scan.restart, true, false, false);
     }
     // Positions beyond the text hold no nonempty match.
     const uint32_t limit = start < textLen ? start : textLen;
-    return reversePass(nfa, mode, text, textLen, limit, !nfa->anchorEnd, false);
+    if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, limit, false, false);
+    const DfaScan scan = dfaBackward(nfa, mode, text, textLen, limit);
+    if (scan.outcome == kScanNone) return none;
+    if (scan.outcome == kScanGaveUp) return reversePass(nfa, mode, text, textLen, limit, true, false);
+    // The start is known; the longest match from there.
+    return forwardPass(nfa, mode, text, textLen, scan.position, false, false, false);
 }
 
 bool matchWhole(QEL_REGEX_NFA* nfa, bool caseSensitive, const uint16_t* text, uint32_t textLen) {
