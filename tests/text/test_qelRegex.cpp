@@ -15,6 +15,8 @@
 #include "regexOracle.h"
 #include "text/qelRegexInternal.h"
 
+using qelkit::regex::releaseDfas;
+
 namespace {
 
 // Bytes as 16-bit characters; 0x80 and 0x81 stand for two characters beyond
@@ -375,6 +377,70 @@ TEST(Regex, AllocationFailureGivesNullAndLeaksNothing) {
         qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
             EXPECT_EQ(qelRegularExpressionMatch(p16(p), p16(t), 0), failure.fired() ? 0 : whole);
         });
+    }
+}
+
+// ---- the deterministic scan beside the plain simulation
+
+// The same pattern twice, one of them kept from building deterministic
+// automata, searched in random texts: every answer must agree. The patterns
+// need many automaton states (the cache starts afresh when it fills), many
+// character classes (more than a deterministic automaton takes), or both.
+TEST(Regex, DeterministicScanAgreesWithSimulation) {
+    std::u16string manyClasses = u16("(");
+    for (char16_t c = 0x100; c < 0x100 + 300; ++c) manyClasses += c, manyClasses += u'|';
+    manyClasses += u"a)b";
+    const std::u16string patterns[] = {
+        u16("(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)"),
+        u16("b(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)a+"),
+        manyClasses,
+        u16("[^a]a+b?|ab*a"),
+    };
+    std::mt19937 rng(7);
+    std::vector<uint16_t> text(40000);
+    for (auto& c : text) c = (rng() & 1) ? 'a' : 'b';
+    for (size_t i = 0; i < text.size(); i += 97) text[i] = uint16_t(0x100 + rng() % 300);
+    const auto n = uint32_t(text.size());
+    for (const auto& p : patterns) {
+        for (int fwd = 0; fwd < 2; ++fwd) {
+            QEL_REGEX* fast = qelAllocRegex(p16(p), 1, fwd);
+            QEL_REGEX* plain = qelAllocRegex(p16(p), 1, fwd);
+            ASSERT_NE(fast, nullptr);
+            ASSERT_NE(plain, nullptr);
+            for (auto& row : plain->mNfa->dfaUnavailable)
+                for (auto& flag : row) flag = 1;
+            for (uint32_t start = 0; start < n; start += 1 + rng() % 1500) {
+                Found a{0, 0, 0}, b{0, 0, 0};
+                a.found = qelRegexSearch(fast, text.data(), n, start, &a.start, &a.end);
+                b.found = qelRegexSearch(plain, text.data(), n, start, &b.start, &b.end);
+                ASSERT_EQ(a, b) << "pattern " << &p - patterns << (fwd ? " forward" : " backward")
+                                << " from " << start;
+            }
+            qelFreeRegex(&fast);
+            qelFreeRegex(&plain);
+        }
+    }
+}
+
+TEST(Regex, AllocationFailureDuringSearchChangesNoAnswer) {
+    // Searches build their deterministic automata on demand; where memory
+    // runs out they fall back to the simulation, with the same answers.
+    const std::u16string p = u16("(a|b)*abb|c+"), t = u16("xxababbacccab");
+    for (int fwd = 0; fwd < 2; ++fwd) {
+        uint32_t s = 0, e = 0;
+        const int32_t found = qelRegularExpressionSearch(p16(p), 1, fwd, p16(t), 13, fwd ? 0 : 12, &s, &e);
+        ASSERT_EQ(found, 1);
+        const uint32_t wantStart = s, wantEnd = e;
+        QEL_REGEX* regex = qelAllocRegex(p16(p), 1, fwd);
+        ASSERT_NE(regex, nullptr);
+        qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure&) {
+            releaseDfas(regex->mNfa);
+            uint32_t gs = 0, ge = 0;
+            EXPECT_EQ(qelRegexSearch(regex, p16(t), 13, fwd ? 0 : 12, &gs, &ge), 1);
+            EXPECT_EQ(gs, wantStart);
+            EXPECT_EQ(ge, wantEnd);
+        });
+        qelFreeRegex(&regex);
     }
 }
 
