@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 constexpr uint32_t kMaxClasses = 256;
-constexpr size_t kTransitionBudget = size_t(4) << 20;  // bytes of transition table per cache
+constexpr size_t kTransitionBudget = size_t(1) << 20;  // bytes of transition table per cache
 constexpr uint32_t kMaxStates = 8192;
 
 }  // namespace
