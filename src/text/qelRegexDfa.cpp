@@ -153,10 +153,17 @@ bool buildClasses(QEL_REGEX_NFA* nfa, int mode, Dfa& d, bool* tooMany) {
     return true;
 }
 
+// A hash that does not depend on the order of the set's members: sets are
+// kept in the order the closure met them, which saves sorting each one.
 uint32_t hashSet(bool accepting, const uint32_t* s, uint32_t n) {
-    uint32_t h = accepting ? 0x9E3779B9u : 0x85EBCA6Bu;
-    for (uint32_t i = 0; i < n; ++i) h = (h ^ s[i]) * 0x01000193u;
-    return h ^ (h >> 15);
+    uint32_t sum = 0, mix = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t m = s[i] * 0x9E3779B1u;
+        sum += m ^ (m >> 15);
+        mix ^= m * 0x85EBCA77u;
+    }
+    const uint32_t h = (sum * 31u + mix) ^ (n * 0xC2B2AE3Du) ^ (accepting ? 0x27D4EB2Fu : 0u);
+    return h ^ (h >> 16);
 }
 
 // Empties the cache and makes state 0, the one without threads.
@@ -248,21 +255,27 @@ Dfa* createDfa(QEL_REGEX_NFA* nfa, const Graph& g, int mode, bool* tooMany) {
     return d;
 }
 
-bool sameSet(const Dfa& d, uint32_t id, bool accepting, const uint32_t* s, uint32_t n) {
+// Whether state id holds the set just built: the same size, and every member
+// marked by the closure that built it (marked states that read no character
+// are never members).
+bool sameSet(const Dfa& d, const uint32_t* mark, uint32_t gen, uint32_t id, bool accepting, uint32_t n) {
     if (bool(d.accepting[id]) != accepting) return false;
     const uint32_t b = d.setBegin[id], e = d.setBegin[id + 1];
-    return e - b == n && (n == 0 || std::memcmp(d.setPool.data + b, s, n * sizeof(uint32_t)) == 0);
+    if (e - b != n) return false;
+    for (uint32_t k = b; k < e; ++k)
+        if (mark[d.setPool.data[k]] != gen) return false;
+    return true;
 }
 
-// The state that holds scratch (sorted) with the accepting flag; kUnknown
-// when the cache is full or memory runs out.
-uint32_t internState(Dfa& d, bool accepting) {
+// The state that holds the set in scratch, just built by stepSet, with the
+// accepting flag; kUnknown when the cache is full or memory runs out.
+uint32_t internState(QEL_REGEX_NFA* nfa, Dfa& d, bool accepting) {
     const uint32_t* s = d.scratch.data;
     const uint32_t n = d.scratch.size;
     uint32_t slot = hashSet(accepting, s, n) & (d.hashCapacity - 1);
     while (d.hashSlots[slot] != 0) {
         const uint32_t id = d.hashSlots[slot] - 1;
-        if (sameSet(d, id, accepting, s, n)) return id;
+        if (sameSet(d, nfa->mark, nfa->generation, id, accepting, n)) return id;
         slot = (slot + 1) & (d.hashCapacity - 1);
     }
     if (d.stateCount == d.maxStates) return kUnknown;
@@ -291,7 +304,7 @@ uint32_t internState(Dfa& d, bool accepting) {
 }
 
 // Follows every thread of state from (and a newly begun one) over class cls.
-// The result goes into d.scratch, sorted; returns whether a match ends there.
+// The result goes into d.scratch; returns whether a match ends there.
 bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_t* from,
              uint32_t fromCount, uint32_t cls) {
     if (++nfa->generation == 0) {
@@ -332,7 +345,6 @@ bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_
             }
         }
     }
-    std::sort(out, out + count);
     d.scratch.size = count;
     return accepting;
 }
@@ -354,17 +366,17 @@ uint32_t transition(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, uint32
     if (e > b) std::memcpy(source.data, d.setPool.data + b, (e - b) * sizeof(uint32_t));
     source.size = e - b;
     const bool accepting = stepSet(nfa, g, mode, d, source.data, source.size, cls);
-    uint32_t next = internState(d, accepting);
+    uint32_t next = internState(nfa, d, accepting);
     if (next == kUnknown) {
         // Start afresh with the source state alone, then add the new one. Its
         // flag is never read again: a state's flag is read on entering it.
         Vec<uint32_t> built = d.scratch;
         d.scratch = source;
         resetStates(d);
-        *s = internState(d, false);
+        *s = internState(nfa, d, false);
         d.scratch = built;
         if (*s == kUnknown) return kUnknown;
-        next = internState(d, accepting);
+        next = internState(nfa, d, accepting);
         if (next == kUnknown) return kUnknown;
     }
     d.transitions[size_t(*s) * d.classes + cls] = encode(d, next);

@@ -79,6 +79,13 @@ public:
         }
     }
 
+    // A current list of the one thread begun at origin.
+    void begin(uint32_t state, uint32_t origin) {
+        newPosition();
+        add(state, origin);
+        commit();
+    }
+
     // The new list becomes the current one.
     void commit() {
         Thread* t = cur_;
@@ -117,9 +124,7 @@ Match forwardPass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
     Runner r(nfa, g, mode);
     Match best{false, 0, 0};
     uint32_t i = from;
-    r.newPosition();
-    r.add(g.start, i);
-    r.commit();
+    r.begin(g.start, i);
     for (;;) {
         if (r.acceptSeen() && (i > r.acceptOrigin() || allowEmpty) && (!requireEnd || i == n)) {
             if (!best.found || r.acceptOrigin() < best.start)
@@ -133,9 +138,7 @@ Match forwardPass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
             while (k < n && !r.contains(first, text[k])) ++k;
             if (k >= n) break;
             i = k;
-            r.newPosition();
-            r.add(g.start, i);
-            r.commit();
+            r.begin(g.start, i);
             continue;
         }
         if (i == n) break;
@@ -166,9 +169,7 @@ Match reversePass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
     Runner r(nfa, g, mode);
     Match best{false, 0, 0};
     uint32_t i = n;
-    r.newPosition();
-    r.add(g.start, i);
-    r.commit();
+    r.begin(g.start, i);
     for (;;) {
         if (r.acceptSeen() && r.acceptOrigin() > i) {
             if (!lowest) {
@@ -183,9 +184,7 @@ Match reversePass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
             while (k > 0 && !r.contains(last, text[k - 1])) --k;
             if (k == 0) break;
             i = k;
-            r.newPosition();
-            r.add(g.start, i);
-            r.commit();
+            r.begin(g.start, i);
             continue;
         }
         if (i == 0 || (lowest && i <= limit)) break;
