@@ -56,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (want && (uint32_t(ms) != s || uint32_t(me) != e)) abort();
             }
         }
+        // The same object with the other case setting: its own cache of states.
+        regex->mCaseSensitive = !caseSensitive;
+        if (small) {
+            regexoracle::Regex other(pattern, caseSensitive == 0);
+            for (uint32_t start = 0; start <= n; ++start) {
+                uint32_t s = 0, e = 0;
+                long ms = 0, me = 0;
+                const int32_t found = qelRegexSearch(regex, t, n, start, &s, &e);
+                const bool want = other.search(forward != 0, t, long(n), long(start), &ms, &me);
+                if (want != (found == 1) || (want && (uint32_t(ms) != s || uint32_t(me) != e))) abort();
+            }
+        }
         qelFreeRegex(&regex);
     }
     delete oracle;
