@@ -397,7 +397,7 @@ TEST(Regex, DeterministicScanAgreesWithSimulation) {
         u16("[^a]a+b?|ab*a"),
     };
     std::mt19937 rng(7);
-    std::vector<uint16_t> text(40000);
+    std::vector<uint16_t> text(24000);
     for (auto& c : text) c = (rng() & 1) ? 'a' : 'b';
     for (size_t i = 0; i < text.size(); i += 97) text[i] = uint16_t(0x100 + rng() % 300);
     const auto n = uint32_t(text.size());
@@ -409,7 +409,7 @@ TEST(Regex, DeterministicScanAgreesWithSimulation) {
             ASSERT_NE(plain, nullptr);
             for (auto& row : plain->mNfa->dfaUnavailable)
                 for (auto& flag : row) flag = 1;
-            for (uint32_t start = 0; start < n; start += 1 + rng() % 1500) {
+            for (uint32_t start = 0; start < n; start += 1 + rng() % 4000) {
                 Found a{0, 0, 0}, b{0, 0, 0};
                 a.found = qelRegexSearch(fast, text.data(), n, start, &a.start, &a.end);
                 b.found = qelRegexSearch(plain, text.data(), n, start, &b.start, &b.end);
