@@ -62,7 +62,7 @@ Token lexerNext(Lexer* p) {
             p->cls = nullptr;
         }
         const uint16_t* x = p->x;
-        QELKIT_ASSERT(x > p->end_);
+        QELKIT_FATAL_IF(x > p->end_);
         if (x == p->end_) return {kTokEnd, 0};
         uint16_t c = *x++;
         if (c != '\\') {
