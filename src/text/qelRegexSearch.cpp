@@ -133,7 +133,7 @@ Match forwardPass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
                 best.end = i;
         }
         if (r.empty()) {
-            if (best.found || !everywhere) break;
+            if (best.found || !everywhere || i >= n) break;
             uint32_t k = i + 1;
             while (k < n && !r.contains(first, text[k])) ++k;
             if (k >= n) break;
