@@ -37,8 +37,6 @@ Corpus prose(size_t characters, bool spread) {
         for (size_t k = 0; piece[k]; ++k) c.bytes[at + k] = piece[k];
     }
     c.wide.assign(c.bytes.begin(), c.bytes.end());
-    c.bytes.push_back('\0');
-    c.bytes.pop_back();
     return c;
 }
 
