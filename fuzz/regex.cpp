@@ -1,6 +1,7 @@
 // Compiles a pattern from the input and searches a text from the input, in
 // both directions, from several start positions, with and without case;
-// small inputs are compared with the backtracking oracle of the tests.
+// small inputs are compared with the backtracking oracle of the tests, and
+// every input with the plain simulation (no deterministic scan).
 //
 // Input: one byte of options, then the pattern up to the first zero byte,
 // then the text. Bytes stand for characters of the same value, except that
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "../tests/text/regexOracle.h"
+#include "text/qelRegexInternal.h"
 
 namespace {
 
@@ -42,13 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (int32_t forward = 0; forward < 2; ++forward) {
         QEL_REGEX* regex = qelAllocRegex(p, caseSensitive, forward);
-        if (regex == nullptr) abort();
+        QEL_REGEX* plain = qelAllocRegex(p, caseSensitive, forward);
+        if (regex == nullptr || plain == nullptr) abort();
+        for (auto& row : plain->mNfa->dfaUnavailable)
+            for (auto& flag : row) flag = 1;
         const uint32_t starts[] = {0, n / 2, n, n + 1, uint32_t(options >> 1) % (n + 2), 0xFFFFFFFFu};
         for (uint32_t start : starts) {
             uint32_t s = 0, e = 0;
             const int32_t found = qelRegexSearch(regex, t, n, start, &s, &e);
             if (found && !(s < e && e <= n)) abort();
             if (found && (forward ? s < start : s > start)) abort();
+            uint32_t ps = 0, pe = 0;
+            const int32_t plainFound = qelRegexSearch(plain, t, n, start, &ps, &pe);
+            if (plainFound != found || (found && (ps != s || pe != e))) abort();
             if (oracle && start <= n + 1) {
                 long ms = 0, me = 0;
                 const bool want = oracle->search(forward != 0, t, long(n), long(start), &ms, &me);
@@ -69,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         qelFreeRegex(&regex);
+        qelFreeRegex(&plain);
     }
     delete oracle;
     return 0;
