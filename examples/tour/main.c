@@ -28,6 +28,7 @@ int main(int argc, char **argv) {
     failures += tour_compress(workDir);
     failures += tour_algo(workDir);
     failures += tour_tasks(workDir);
+    failures += tour_regex(workDir);
     printf("\n%s\n", failures ? "tour: some steps FAILED" : "tour: all steps succeeded");
     return failures != 0;
 }

@@ -14,6 +14,7 @@ int tour_block_ciphers(const char *workDir);
 int tour_compress(const char *workDir);
 int tour_algo(const char *workDir);
 int tour_tasks(const char *workDir);
+int tour_regex(const char *workDir);
 
 void tour_heading(const char *title);
 /* workDir joined with a file name, in a static buffer. */
