@@ -12,6 +12,7 @@ namespace qelkit::crypt {
 QEL_RESULT passwordDigest(uint32_t algorithm, uint8_t* out, uint32_t outSize, const void* password,
                           uint32_t passwordLength) {
     static const uint8_t kNothing = 0;  // the empty password may come as a null pointer
+    if (password == nullptr && passwordLength != 0) return eqelArgumentError;
     return qelSecureHashCalculateBinaryDigest(algorithm, out, outSize, password ? password : &kNothing,
                                               passwordLength);
 }

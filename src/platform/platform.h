@@ -69,4 +69,11 @@ bool descriptorTell(int32_t fd, uint64_t* position);
 // 1 at the end, 0 elsewhere, -1 for an invalid descriptor; keeps the position.
 int32_t descriptorEOF(int32_t fd);
 
+// ---- DCF container
+// Moves a file onto another path, replacing a file that is there
+// (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX).
+bool replaceFile(const char* from, const char* to);
+// Deletes a file (DeleteFileA; unlink).
+bool removeFile(const char* path);
+
 }  // namespace qelkit::platform

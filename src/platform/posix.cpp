@@ -173,4 +173,10 @@ int32_t descriptorEOF(int32_t fd) {
     return here == st.st_size ? 1 : 0;
 }
 
+// ---- DCF container
+
+bool replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
+
+bool removeFile(const char* path) { return unlink(path) == 0; }
+
 }  // namespace qelkit::platform

@@ -132,6 +132,14 @@ int32_t descriptorEOF(int32_t fd) {
     return _eof(fd);
 }
 
+// ---- DCF container
+
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
 }  // namespace qelkit::platform
 
 // The entry point does no work: every object is created explicitly.
