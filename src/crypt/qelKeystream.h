@@ -73,9 +73,9 @@ struct Keystream {
     }
 
     // Whole blocks while more than a block is left and the block is fresh or
-    // used up; single bytes otherwise. A block that runs out is refilled at
-    // once unless whole blocks follow, so a call with data never leaves
-    // mRemain at 0.
+    // used up; otherwise the bytes left in the block, in order. A block that
+    // runs out is refilled at once unless whole blocks follow, so a call with
+    // data never leaves mRemain at 0.
     static void apply(Record* r, uint8_t* data, uint32_t length) {
         while (length > 0) {
             if (length > kKeystreamBlockBytes &&
@@ -87,10 +87,26 @@ struct Keystream {
                 length -= blocks * kKeystreamBlockBytes;
                 continue;
             }
-            *data++ ^= takeByte(r);
-            --length;
+            if (r->mRemain == 0) refill(r);
+            const uint32_t k = length < r->mRemain ? length : uint32_t(r->mRemain);
+            xorBytes(r, data, k);
+            data += k;
+            length -= k;
             if (r->mRemain == 0 && length <= kKeystreamBlockBytes) refill(r);
         }
+    }
+
+    // The next k bytes of the block (k no more than mRemain), as takeByte
+    // would hand them out one by one.
+    static void xorBytes(Record* r, uint8_t* data, uint32_t k) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Little-endian words in storage order are the keystream bytes.
+        const auto* ks = reinterpret_cast<const uint8_t*>(r->mKeystream) + (kKeystreamBlockBytes - r->mRemain);
+        for (uint32_t i = 0; i < k; ++i) data[i] ^= ks[i];
+        r->mRemain = static_cast<decltype(r->mRemain)>(r->mRemain - k);
+#else
+        for (uint32_t i = 0; i < k; ++i) data[i] ^= takeByte(r);
+#endif
     }
 
     static QEL_RESULT encrypt(Record* r, void* dst, uint32_t dstSize, const void* src, uint32_t srcLength) {

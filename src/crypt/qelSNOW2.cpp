@@ -59,11 +59,27 @@ constexpr WordTable alphaTable(uint32_t e3, uint32_t e2, uint32_t e1, uint32_t e
 constexpr WordTable kMulAlpha = alphaTable(23, 245, 48, 239);
 constexpr WordTable kDivAlpha = alphaTable(16, 39, 6, 64);
 
-// The AES S-box: inversion in GF(2^8) followed by the affine map.
-constexpr uint8_t aesSbox(uint8_t x) {
-    const uint8_t inv = x ? gfPow(x, 254, kAesPoly) : 0;
+// The AES S-box: inversion in GF(2^8) followed by the affine map. The
+// inverses come from powers of the generator 3, so the table costs a few
+// thousand steps at build time.
+struct ByteTable {
+    uint8_t v[256];
+};
+
+constexpr ByteTable aesSbox() {
+    ByteTable exp{}, log{}, sbox{};
+    uint8_t x = 1;
+    for (uint32_t i = 0; i < 255; ++i) {
+        exp.v[i] = x;
+        log.v[x] = static_cast<uint8_t>(i);
+        x = gfMul(x, 3, kAesPoly);
+    }
     auto rotl8 = [](uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); };
-    return static_cast<uint8_t>(inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^ rotl8(inv, 4) ^ 0x63);
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint8_t inv = c ? exp.v[(255 - log.v[c]) % 255] : 0;
+        sbox.v[c] = static_cast<uint8_t>(inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^ rotl8(inv, 4) ^ 0x63);
+    }
+    return sbox;
 }
 
 // S(w): SubBytes and MixColumns of AES on the column w0..w3 (w0 the least
@@ -76,8 +92,9 @@ struct SboxTables {
 constexpr SboxTables sboxTables() {
     SboxTables s{};
     constexpr uint8_t mix[4][4] = {{2, 3, 1, 1}, {1, 2, 3, 1}, {1, 1, 2, 3}, {3, 1, 1, 2}};
+    const ByteTable sub = aesSbox();
     for (uint32_t c = 0; c < 256; ++c) {
-        const uint8_t v = aesSbox(static_cast<uint8_t>(c));
+        const uint8_t v = sub.v[c];
         for (int j = 0; j < 4; ++j) {
             uint32_t w = 0;
             for (int i = 0; i < 4; ++i) w |= uint32_t(gfMul(v, mix[i][j], kAesPoly)) << (8 * i);
