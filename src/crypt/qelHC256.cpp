@@ -41,7 +41,7 @@ inline void step(uint32_t* t, const uint32_t* other, uint32_t* w, uint32_t cc, u
 }
 
 template <unsigned... K>
-inline void block(uint32_t* t, const uint32_t* other, uint32_t* w, uint32_t cc, uint32_t* z,
+[[gnu::always_inline]] inline void block(uint32_t* t, const uint32_t* other, uint32_t* w, uint32_t cc, uint32_t* z,
                   std::integer_sequence<unsigned, K...>) {
     (step<K>(t, other, w, cc, z), ...);
 }

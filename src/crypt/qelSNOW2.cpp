@@ -142,7 +142,7 @@ inline void clockInit(State& st) {
 }
 
 template <unsigned... K>
-inline void blockNormal(State& st, uint32_t* z, std::integer_sequence<unsigned, K...>) {
+[[gnu::always_inline]] inline void blockNormal(State& st, uint32_t* z, std::integer_sequence<unsigned, K...>) {
     (clockNormal<K>(st, z), ...);
 }
 
