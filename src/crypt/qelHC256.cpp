@@ -118,10 +118,7 @@ QEL_HC256* QELAPI qelAllocHC256NoLimitKeyLength(const void* password, uint32_t p
     return r;
 }
 
-QEL_RESULT QELAPI qelFreeHC256(QEL_HC256** ppHc) {
-    if (ppHc != nullptr && *ppHc != nullptr) qelkit::wipe(*ppHc, sizeof(QEL_HC256));
-    return qelFree(ppHc);
-}
+QEL_RESULT QELAPI qelFreeHC256(QEL_HC256** ppHc) { return HcKeystream::release(ppHc); }
 
 uint8_t QELAPI qelHC256Process(QEL_HC256* hc) { return HcKeystream::process(hc); }
 

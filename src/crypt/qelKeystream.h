@@ -7,10 +7,13 @@
 // host, so the bytes are the storage order of little-endian words.
 #pragma once
 
+#include <qelkit/qelcore.h>
 #include <qelkit/qeldefs.h>
 
 #include <cstdint>
 #include <cstring>
+
+#include "core/qelHeap.h"
 
 namespace qelkit::crypt {
 
@@ -107,6 +110,12 @@ struct Keystream {
 #else
         for (uint32_t i = 0; i < k; ++i) data[i] ^= takeByte(r);
 #endif
+    }
+
+    // The record holds key-derived state: cleared before it goes back.
+    static QEL_RESULT release(Record** pp) {
+        if (pp != nullptr && *pp != nullptr) qelkit::wipe(*pp, sizeof(Record));
+        return qelFree(pp);
     }
 
     static QEL_RESULT encrypt(Record* r, void* dst, uint32_t dstSize, const void* src, uint32_t srcLength) {

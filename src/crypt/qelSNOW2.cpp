@@ -256,10 +256,7 @@ QEL_RESULT QELAPI qelSNOW2Init(QEL_SNOW2* snow, const void* key, uint32_t keySiz
     return eqelSucceeded;
 }
 
-QEL_RESULT QELAPI qelFreeSNOW2(QEL_SNOW2** ppSnow) {
-    if (ppSnow != nullptr && *ppSnow != nullptr) qelkit::wipe(*ppSnow, sizeof(QEL_SNOW2));
-    return qelFree(ppSnow);
-}
+QEL_RESULT QELAPI qelFreeSNOW2(QEL_SNOW2** ppSnow) { return SnowKeystream::release(ppSnow); }
 
 uint8_t QELAPI qelSNOW2Process(QEL_SNOW2* snow) { return SnowKeystream::process(snow); }
 
