@@ -18,6 +18,7 @@ namespace platform = qelkit::platform;
 constexpr uint32_t kHeaderBytes = 72;
 constexpr uint32_t kDigestBytes = 64;
 constexpr uint32_t kPieceBytes = 65536;  // the record's work area
+constexpr uint32_t kLargestRead = 0x40000000;
 constexpr uint32_t kStreamFlags = eqelStreamReadFully | eqelStreamLittleEndian;
 
 // What the library keeps beside the public record: whether the record made
@@ -223,8 +224,17 @@ QEL_RESULT QELAPI qelDCF01WriteFinal(QEL_DCF* dcf) {
 QEL_RESULT QELAPI qelDCF01Read(QEL_DCF* dcf, void* buf, uint32_t size, uint32_t* pRead) {
     uint32_t n = 0;
     if (pRead) *pRead = 0;
-    const QEL_RESULT r = qelStreamRead(dcf->mStream, buf, size, &n);
-    if (QELKIT_FAILED(r)) return r;
+    // The 64-bit file moves at most 2 GiB - 1 per call: larger buffers fill
+    // in several reads, until the size or the end of the file.
+    auto* bytes = static_cast<uint8_t*>(buf);
+    for (;;) {
+        const uint32_t want = size - n < kLargestRead ? size - n : kLargestRead;
+        uint32_t got = 0;
+        const QEL_RESULT r = qelStreamRead(dcf->mStream, bytes + n, want, &got);
+        if (QELKIT_FAILED(r)) return r;
+        n += got;
+        if (n == size || got < want) break;
+    }
     if (pRead) *pRead = n;
     decryptAndHash(dcf, static_cast<uint8_t*>(buf), n);
     // A read that finds nothing is the end too: a file shorter than its
