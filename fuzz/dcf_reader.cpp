@@ -13,23 +13,20 @@
 namespace {
 namespace fs = std::filesystem;
 
+// Files of this process in the temporary directory, removed after each input.
 struct Paths {
-    fs::path dir, dcf, out;
+    fs::path dcf, out;
     Paths() {
-        dir = fs::temp_directory_path() / ("qelfuzz_dcf_" + std::to_string(getpid()));
-        fs::create_directories(dir);
-        dcf = dir / "input.dcf";
-        out = dir / "output";
-        std::atexit([] { std::error_code e; fs::remove_all(paths().dir, e); });
+        const std::string stem = "qelfuzz_dcf_" + std::to_string(getpid());
+        dcf = fs::temp_directory_path() / (stem + ".dcf");
+        out = fs::temp_directory_path() / (stem + ".out");
     }
-    static const Paths& paths();
 };
 
-const Paths& Paths::paths() {
+const Paths& paths() {
     static const Paths p;
     return p;
 }
-const Paths& paths() { return Paths::paths(); }
 
 }  // namespace
 
@@ -63,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((check == 1) != (r == eqelSucceeded)) std::abort();
     if (size >= 72 && size - 72 <= sizeof buf && (all == eqelSucceeded) != (check == 1)) std::abort();
     qelFreeDCF(&dcf);
+    std::error_code e;
+    fs::remove(p.dcf, e);
+    fs::remove(p.out, e);
     return 0;
 }

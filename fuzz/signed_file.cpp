@@ -12,14 +12,9 @@
 namespace {
 namespace fs = std::filesystem;
 
+// A file of this process in the temporary directory, removed after each input.
 const fs::path& inputPath() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("qelfuzz_signed_" + std::to_string(getpid()));
-        fs::create_directories(d);
-        std::atexit([] { std::error_code e; fs::remove_all(fs::temp_directory_path() / ("qelfuzz_signed_" + std::to_string(getpid())), e); });
-        return d;
-    }();
-    static const fs::path file = dir / "input";
+    static const fs::path file = fs::temp_directory_path() / ("qelfuzz_signed_" + std::to_string(getpid()));
     return file;
 }
 
@@ -36,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QEL_FILE_WITH_SIGNATURE* s = qelOpenFileWithSignature(0, inputPath().c_str(), "rb", "k", 1, 0);
     if (s == nullptr) {
         if (size >= 40) std::abort();
+        std::error_code e;
+        fs::remove(inputPath(), e);
         return 0;
     }
     uint8_t buf[256];
@@ -50,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QEL_RESULT check = qelFileWithSignatureCheckCheat(s);
     if (r != eqelEndOfStream && r != eqelBeyondEnd && check != eqelLogicError) std::abort();
     qelCloseFileWithSignature(&s);
+    std::error_code e;
+    fs::remove(inputPath(), e);
     return 0;
 }
