@@ -3,7 +3,8 @@
 // the same file, and the floor of any format that hashes and encrypts every
 // byte on the caller's thread: reading the file and hashing it with SHA-512,
 // plus the SNOW 2.0 keystream over the same bytes. Wall-clock time, since the
-// openssl peer runs as a child process.
+// openssl peer runs as a child process; one conversion per repetition, the
+// ratio table repeating each pair.
 #include <qelkit/qelkit.h>
 
 #include <cstdio>
@@ -124,9 +125,9 @@ void opensslDecrypt(benchmark::State& state) { opensslEnc(state, true); }
 
 }  // namespace
 
-QELBENCH_PAIR("dcf file to dcf ~floor/1GiB", oursEncrypt, floorEncrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("dcf dcf to file ~floor/1GiB", oursDecrypt, floorDecrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("dcf file to dcf ~floor and write/1GiB", oursEncrypt, floorWriteEncrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("dcf dcf to file ~floor and write/1GiB", oursDecrypt, floorWriteDecrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("dcf file to dcf ~openssl aes-256-ctr/1GiB", oursEncrypt, opensslEncrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("dcf dcf to file ~openssl aes-256-ctr/1GiB", oursDecrypt, opensslDecrypt, Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf file to dcf ~floor/1GiB", oursEncrypt, floorEncrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf dcf to file ~floor/1GiB", oursDecrypt, floorDecrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf file to dcf ~floor and write/1GiB", oursEncrypt, floorWriteEncrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf dcf to file ~floor and write/1GiB", oursDecrypt, floorWriteDecrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf file to dcf ~openssl aes-256-ctr/1GiB", oursEncrypt, opensslEncrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("dcf dcf to file ~openssl aes-256-ctr/1GiB", oursDecrypt, opensslDecrypt, Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond));

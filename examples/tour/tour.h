@@ -10,6 +10,8 @@ int tour_core(const char *workDir);
 int tour_io(const char *workDir);
 int tour_hash(const char *workDir);
 int tour_crc(const char *workDir);
+int tour_block_ciphers(const char *workDir);
+
 int tour_dcf(const char *workDir);
 
 void tour_heading(const char *title);
