@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/qelHeap.h"
+#include "crypt/qelAesField.h"
 #include "crypt/qelKeystream.h"
 #include "crypt/qelPasswordKey.h"
 
@@ -37,7 +38,6 @@ constexpr uint8_t gfPow(uint8_t a, uint32_t e, uint32_t poly) {
 // alpha is a root of x^4 + b^23 x^3 + b^245 x^2 + b^48 x + b^239 over
 // GF(2^8), b a root of x^8 + x^7 + x^5 + x^3 + 1.
 constexpr uint32_t kBetaPoly = 0x1A9;
-constexpr uint32_t kAesPoly = 0x11B;
 
 struct WordTable {
     uint32_t v[256];
@@ -59,29 +59,6 @@ constexpr WordTable alphaTable(uint32_t e3, uint32_t e2, uint32_t e1, uint32_t e
 constexpr WordTable kMulAlpha = alphaTable(23, 245, 48, 239);
 constexpr WordTable kDivAlpha = alphaTable(16, 39, 6, 64);
 
-// The AES S-box: inversion in GF(2^8) followed by the affine map. The
-// inverses come from powers of the generator 3, so the table costs a few
-// thousand steps at build time.
-struct ByteTable {
-    uint8_t v[256];
-};
-
-constexpr ByteTable aesSbox() {
-    ByteTable exp{}, log{}, sbox{};
-    uint8_t x = 1;
-    for (uint32_t i = 0; i < 255; ++i) {
-        exp.v[i] = x;
-        log.v[x] = static_cast<uint8_t>(i);
-        x = gfMul(x, 3, kAesPoly);
-    }
-    auto rotl8 = [](uint8_t v, int n) { return static_cast<uint8_t>((v << n) | (v >> (8 - n))); };
-    for (uint32_t c = 0; c < 256; ++c) {
-        const uint8_t inv = c ? exp.v[(255 - log.v[c]) % 255] : 0;
-        sbox.v[c] = static_cast<uint8_t>(inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^ rotl8(inv, 4) ^ 0x63);
-    }
-    return sbox;
-}
-
 // S(w): SubBytes and MixColumns of AES on the column w0..w3 (w0 the least
 // significant byte), one table per input byte: table j holds column j of the
 // MixColumns matrix times S[w_j], result byte i at bits 8i.
@@ -92,12 +69,11 @@ struct SboxTables {
 constexpr SboxTables sboxTables() {
     SboxTables s{};
     constexpr uint8_t mix[4][4] = {{2, 3, 1, 1}, {1, 2, 3, 1}, {1, 1, 2, 3}, {3, 1, 1, 2}};
-    const ByteTable sub = aesSbox();
     for (uint32_t c = 0; c < 256; ++c) {
-        const uint8_t v = sub.v[c];
+        const uint8_t v = qelkit::aes::kSBoxes.forward[c];
         for (int j = 0; j < 4; ++j) {
             uint32_t w = 0;
-            for (int i = 0; i < 4; ++i) w |= uint32_t(gfMul(v, mix[i][j], kAesPoly)) << (8 * i);
+            for (int i = 0; i < 4; ++i) w |= qelkit::aes::gmul(v, mix[i][j]) << (8 * i);
             s.t[j][c] = w;
         }
     }
