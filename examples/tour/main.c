@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
     failures += tour_algo(workDir);
     failures += tour_tasks(workDir);
     failures += tour_regex(workDir);
+    failures += tour_dcf(workDir);
     printf("\n%s\n", failures ? "tour: some steps FAILED" : "tour: all steps succeeded");
     return failures != 0;
 }

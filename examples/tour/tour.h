@@ -16,6 +16,8 @@ int tour_algo(const char *workDir);
 int tour_tasks(const char *workDir);
 int tour_regex(const char *workDir);
 
+int tour_dcf(const char *workDir);
+
 void tour_heading(const char *title);
 /* workDir joined with a file name, in a static buffer. */
 const char *tour_path(const char *workDir, const char *name);

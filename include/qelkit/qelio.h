@@ -230,6 +230,46 @@ QEL_RESULT QELAPI qelStreamProcess64(QEL_STREAM *stream, void *buf, uint32_t siz
 
 /* ------------------------------------------------- file with signature */
 
+/* A file whose data (in clear) is guarded by a 40-byte header: the byte-order
+   flag (1 little-endian, 0 big-endian), three zeros, the user value (32-bit),
+   the end offset (64-bit, 40 + data length), the SHA-1 digest of key, data,
+   key, and four zeros; numbers in the flag's byte order. The digest covers
+   the data bytes as they lie in the file, so a file written in either byte
+   order with the 16-, 32- and 64-bit writers passes its own check. It is not
+   an HMAC: see docs/formats.md. */
+struct QEL_SHA1;
+typedef struct QEL_FILE_WITH_SIGNATURE {
+    QEL_STREAM *mStream;     /* buffered file kind; owned */
+    struct QEL_SHA1 *mSHA1;  /* owned */
+    QEL_BUFFER *mKey;        /* a copy of the key; owned */
+    uint8_t mWriting;        /* 1 when opened for writing */
+    uint8_t mEnd;            /* 1 once reading reached the end offset */
+    uint8_t mHeader[40];     /* when reading, its numbers in host byte order */
+} QEL_FILE_WITH_SIGNATURE;
+
+/* Mode text containing r reads, any other writes; modes with a or t are
+   refused. For writing, eqelStreamLittleEndian or eqelStreamBigEndian in the
+   flags choose the file's byte order (neither: the host's). Null on failure. */
+QEL_FILE_WITH_SIGNATURE *QELAPI qelOpenFileWithSignature(uint32_t flags, const char *name,
+                                                         const char *mode, const void *key,
+                                                         uint32_t keySize, uint32_t userValue);
+/* Completes the header of a file opened for writing and releases the record. */
+QEL_RESULT QELAPI qelCloseFileWithSignature(QEL_FILE_WITH_SIGNATURE **ppFile);
+QEL_RESULT QELAPI qelFileWithSignatureWrite(QEL_FILE_WITH_SIGNATURE *file, const void *data, uint32_t size);
+/* Words in host order, stored in the file's byte order. */
+QEL_RESULT QELAPI qelFileWithSignatureWrite16(QEL_FILE_WITH_SIGNATURE *file, const void *data, uint32_t size);
+QEL_RESULT QELAPI qelFileWithSignatureWrite32(QEL_FILE_WITH_SIGNATURE *file, const void *data, uint32_t size);
+QEL_RESULT QELAPI qelFileWithSignatureWrite64(QEL_FILE_WITH_SIGNATURE *file, const void *data, uint32_t size);
+/* Bytes as they lie in the file, up to the end offset; eqelEndOfStream with
+   the read that reaches it, eqelBeyondEnd past it, eqelLogicError on a
+   record opened for writing. pRead may be null. */
+QEL_RESULT QELAPI qelFileWithSignatureRead(QEL_FILE_WITH_SIGNATURE *file, void *buf, uint32_t size,
+                                           uint32_t *pRead);
+/* After the data was read to its end: eqelSucceeded, eqelDigestMismatch when
+   data, key or header changed; eqelLogicError before the end or on a record
+   opened for writing. */
+QEL_RESULT QELAPI qelFileWithSignatureCheckCheat(QEL_FILE_WITH_SIGNATURE *file);
+
 QELKIT_EXTERN_C_END
 
 #endif /* QELKIT_QELIO_H */

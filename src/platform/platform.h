@@ -80,6 +80,13 @@ uint64_t performanceCounter();
 uint32_t tempPath(char* buf, uint32_t length);
 uint32_t processId();
 
+// ---- DCF container
+// Moves a file onto another path, replacing a file that is there
+// (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX).
+bool replaceFile(const char* from, const char* to);
+// Deletes a file (DeleteFileA; unlink).
+bool removeFile(const char* path);
+
 }  // namespace qelkit::platform
 
 // ---- priorities

@@ -199,6 +199,12 @@ uint32_t tempPath(char* buf, uint32_t length) {
 
 uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
+// ---- DCF container
+
+bool replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
+
+bool removeFile(const char* path) { return unlink(path) == 0; }
+
 }  // namespace qelkit::platform
 
 // ---- priorities

@@ -144,6 +144,14 @@ uint32_t tempPath(char* buf, uint32_t length) { return GetTempPathA(length, buf)
 
 uint32_t processId() { return GetCurrentProcessId(); }
 
+// ---- DCF container
+
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
 }  // namespace qelkit::platform
 
 // The entry point does no work: every object is created explicitly.
