@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "containers/qelPoolPair.h"
+
 namespace {
 
 using Node = QEL_2TREE_NODE;
@@ -178,6 +180,9 @@ QEL_RESULT QELAPI qel2TreeInsert(QEL_2TREE_ROOT* root, const void* key, const vo
     if (data == nullptr && dataSize != 0) return eqelArgumentError;
     Node** link;
     if (search(root, key, &link) != root->mSentinel) return eqelFailed;
+    if (qelkit::containers::refillSideBySide(root->mNodePool, root->mKeyPool) ==
+        qelkit::containers::PairRefill::kOutOfMemory)
+        return eqelOutOfMemory;
     Node* node = static_cast<Node*>(takeFrom(root->mNodePool));
     if (node == nullptr) return eqelOutOfMemory;
     auto* keyBlock = static_cast<uint8_t*>(takeFrom(root->mKeyPool));

@@ -97,8 +97,8 @@ Entry** allocateBins(int32_t count) {
     return static_cast<Entry**>(qelkit::heapCalloc(size_t(count) * sizeof(Entry*)));
 }
 
-inline Entry* findEntry(const Table* t, QEL_ST_DATA key, uint32_t hash) {
-    for (Entry* e = t->mBins[binOf(t, hash)]; e != nullptr; e = e->mNext) {
+inline Entry* findEntry(const Table* t, QEL_ST_DATA key, uint32_t hash, uint32_t b) {
+    for (Entry* e = t->mBins[b]; e != nullptr; e = e->mNext) {
         if (e->mHash == hash && sameKey(t, key, e->mKey)) return e;
     }
     return nullptr;
@@ -131,11 +131,14 @@ void rehash(Table* t) {
 // Adds an entry for a key known to be new. Returns false, with the table
 // unchanged, when there is no memory for the entry. The entry is taken
 // before the rehash, so that a failed insert has not rearranged the bins.
-bool addEntry(Table* t, QEL_ST_DATA key, QEL_ST_DATA record, uint32_t hash) {
+bool addEntry(Table* t, QEL_ST_DATA key, QEL_ST_DATA record, uint32_t hash, uint32_t b) {
     auto* e = static_cast<Entry*>(qelkit::heapMalloc(sizeof(Entry)));
     if (e == nullptr) return false;
-    if (t->mNumEntries / t->mNumBins > 5) rehash(t);
-    const uint32_t b = binOf(t, hash);
+    // entries / bins > 5, without the division on every insert.
+    if (int64_t(t->mNumEntries) >= 6 * int64_t(t->mNumBins)) {
+        rehash(t);
+        b = binOf(t, hash);
+    }
     e->mHash = hash;
     e->mKey = key;
     e->mRecord = record;
@@ -203,7 +206,8 @@ void QELCAPI st_free_table(QEL_ST_TABLE* table) {
 }
 
 int32_t QELCAPI st_lookup(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA* pRecord) {
-    const Entry* e = findEntry(table, key, hashOf(table, key));
+    const uint32_t hash = hashOf(table, key);
+    const Entry* e = findEntry(table, key, hash, binOf(table, hash));
     if (e == nullptr) return 0;
     if (pRecord != nullptr) *pRecord = e->mRecord;
     return 1;
@@ -211,17 +215,19 @@ int32_t QELCAPI st_lookup(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA* pRe
 
 int32_t QELCAPI st_insert(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA record) {
     const uint32_t hash = hashOf(table, key);
-    Entry* e = findEntry(table, key, hash);
+    const uint32_t b = binOf(table, hash);
+    Entry* e = findEntry(table, key, hash, b);
     if (e != nullptr) {
         e->mRecord = record;
         return 1;
     }
-    addEntry(table, key, record, hash);
+    addEntry(table, key, record, hash, b);
     return 0;
 }
 
 void QELCAPI st_add_direct(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA record) {
-    addEntry(table, key, record, hashOf(table, key));
+    const uint32_t hash = hashOf(table, key);
+    addEntry(table, key, record, hash, binOf(table, hash));
 }
 
 int32_t QELCAPI st_delete(QEL_ST_TABLE* table, QEL_ST_DATA* pKey, QEL_ST_DATA* pRecord) {

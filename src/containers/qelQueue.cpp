@@ -15,6 +15,11 @@ namespace {
 
 inline uint32_t capacityOf(const QEL_QUEUE* q) { return q->mSize / q->mElementSize; }
 
+// mCount >= capacity, without the division on every push.
+inline bool isFull(const QEL_QUEUE* q) {
+    return (uint64_t(q->mCount) + 1) * q->mElementSize > q->mSize;
+}
+
 inline void put(QEL_QUEUE* q, const void* element) {
     if (q->mWriteOffset >= q->mSize) q->mWriteOffset = 0;
     copyElement(q->mData + q->mWriteOffset, element, q->mElementSize);
@@ -79,13 +84,13 @@ QEL_RESULT QELAPI qelFreeQueue(QEL_QUEUE** ppQueue) {
 }
 
 QEL_RESULT QELAPI qelQueuePush(QEL_QUEUE* queue, const void* element) {
-    if (queue->mCount >= capacityOf(queue)) return eqelFailed;
+    if (isFull(queue)) return eqelFailed;
     put(queue, element);
     return eqelSucceeded;
 }
 
 QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE* queue, const void* element) {
-    if (queue->mCount >= capacityOf(queue) && !grow(queue)) return eqelFailed;
+    if (isFull(queue) && !grow(queue)) return eqelFailed;
     put(queue, element);
     return eqelSucceeded;
 }

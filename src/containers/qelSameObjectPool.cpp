@@ -3,6 +3,8 @@
 #include <qelkit/qelcontainers.h>
 #include <qelkit/qelcore.h>
 
+#include "containers/qelPoolPair.h"
+
 namespace {
 
 // A free block's first word is the link to the next free block.
@@ -18,6 +20,21 @@ inline void* take(const QEL_SAME_OBJECT_POOL* pool) {
     return pool->mAllocate(blockBytes(pool));
 }
 
+void releaseChain(const QEL_SAME_OBJECT_POOL* pool, void* first) {
+    while (first != nullptr) {
+        void* next = linkOf(first);
+        pool->mRelease(first);
+        first = next;
+    }
+}
+
+void append(void*& first, void*& last, void* object) {
+    linkOf(object) = nullptr;
+    if (last == nullptr) first = object;
+    else linkOf(last) = object;
+    last = object;
+}
+
 // Allocates n blocks into a chain of their own. All or nothing: when the
 // allocation function returns null, what it gave so far goes back and the
 // result is false.
@@ -27,17 +44,10 @@ bool makeChain(const QEL_SAME_OBJECT_POOL* pool, uint32_t n, void** pFirst, void
     for (uint32_t i = 0; i < n; ++i) {
         void* object = take(pool);
         if (object == nullptr) {
-            while (first != nullptr) {
-                void* next = linkOf(first);
-                pool->mRelease(first);
-                first = next;
-            }
+            releaseChain(pool, first);
             return false;
         }
-        linkOf(object) = nullptr;
-        if (last == nullptr) first = object;
-        else linkOf(last) = object;
-        last = object;
+        append(first, last, object);
     }
     *pFirst = first;
     *pLast = last;
@@ -57,6 +67,36 @@ bool topUp(QEL_SAME_OBJECT_POOL* pool, uint32_t n) {
 }
 
 }  // namespace
+
+namespace qelkit::containers {
+
+PairRefill refillSideBySide(QEL_SAME_OBJECT_POOL* a, QEL_SAME_OBJECT_POOL* b) {
+    if (a->mFreeCount != 0 || b->mFreeCount != 0 || a->mReserveCount != b->mReserveCount ||
+        a->mReserveCount == 0 || a->mAllocate != qelMallocAdapter || b->mAllocate != qelMallocAdapter)
+        return PairRefill::kNotNeeded;
+    void *firstA = nullptr, *lastA = nullptr, *firstB = nullptr, *lastB = nullptr;
+    for (uint32_t i = 0; i < a->mReserveCount; ++i) {
+        void* x = take(a);
+        void* y = x != nullptr ? take(b) : nullptr;
+        if (y == nullptr) {
+            if (x != nullptr) a->mRelease(x);
+            releaseChain(a, firstA);
+            releaseChain(b, firstB);
+            return PairRefill::kOutOfMemory;
+        }
+        append(firstA, lastA, x);
+        append(firstB, lastB, y);
+    }
+    a->mHead = firstA;
+    a->mTail = lastA;
+    a->mFreeCount = a->mReserveCount;
+    b->mHead = firstB;
+    b->mTail = lastB;
+    b->mFreeCount = b->mReserveCount;
+    return PairRefill::kDone;
+}
+
+}  // namespace qelkit::containers
 
 extern "C" {
 
