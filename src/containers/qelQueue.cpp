@@ -32,7 +32,7 @@ inline void put(QEL_QUEUE* q, const void* element) {
 // room lies between the back and the front again: the run before the front
 // goes behind the old end when it is the shorter one and fits there, else
 // the run from the front to the old end goes to the end of the new block.
-bool grow(QEL_QUEUE* q) {
+[[gnu::noinline]] bool grow(QEL_QUEUE* q) {
     uint32_t size;
     if (!qelkit::containers::grownSize(q->mSize, q->mElementSize, &size)) return false;
     void* block = q->mData;

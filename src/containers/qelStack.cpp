@@ -14,6 +14,18 @@ inline bool isFull(const QEL_STACK* s) {
     return uint64_t(s->mCount) * s->mElementSize >= s->mSize;
 }
 
+// Out of line, so that a push that needs no growth saves no registers.
+[[gnu::noinline]] bool grow(QEL_STACK* stack) {
+    uint32_t size;
+    if (!qelkit::containers::grownSize(stack->mSize, stack->mElementSize, &size)) return false;
+    void* block = stack->mData;
+    void* grown = nullptr;
+    if (QELKIT_FAILED(qelReallocate(&grown, size, &block))) return false;
+    stack->mData = static_cast<uint8_t*>(grown);
+    stack->mSize = size;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -45,15 +57,7 @@ QEL_RESULT QELAPI qelStackPush(QEL_STACK* stack, const void* element) {
 }
 
 QEL_RESULT QELAPI qelStackDynamicPush(QEL_STACK* stack, const void* element) {
-    if (isFull(stack)) {
-        uint32_t size;
-        if (!qelkit::containers::grownSize(stack->mSize, stack->mElementSize, &size)) return eqelFailed;
-        void* block = stack->mData;
-        void* grown = nullptr;
-        if (QELKIT_FAILED(qelReallocate(&grown, size, &block))) return eqelFailed;
-        stack->mData = static_cast<uint8_t*>(grown);
-        stack->mSize = size;
-    }
+    if (isFull(stack) && !grow(stack)) return eqelFailed;
     copyElement(stack->mData + stack->mCount * stack->mElementSize, element, stack->mElementSize);
     ++stack->mCount;
     return eqelSucceeded;
