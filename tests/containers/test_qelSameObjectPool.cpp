@@ -110,12 +110,14 @@ TEST(SameObjectPool, NullFromTheAllocationFunction) {
     EXPECT_EQ(pool->mFreeCount, 1u);
     EXPECT_EQ(qelSameObjectPoolAlloc(pool), blocks[0]);
     Counting::refuseAfter = -1;
-    EXPECT_NE(qelSameObjectPoolAlloc(pool), nullptr);
+    void* kept = qelSameObjectPoolAlloc(pool);
+    EXPECT_NE(kept, nullptr);
     EXPECT_EQ(pool->mFreeCount, 2u);
     for (void* b : blocks) qelSameObjectPoolRecycle(pool, b);
     qelFreeSameObjectPool(&pool);
-    // One block handed out is not the pool's to release.
+    // A block handed out is not the pool's to release.
     EXPECT_EQ(Counting::releases, Counting::allocations - 1);
+    Counting::release(kept);
 }
 
 TEST(SameObjectPool, LibraryHeapFailures) {
