@@ -122,6 +122,26 @@ TEST(ArrayOneByOne, FailedGrowthLeavesTheArrayAsItWas) {
     });
 }
 
+// Giving a slot back may have to grow the free stack; when it cannot, the
+// result says so and the slot stays occupied.
+TEST(ArrayOneByOne, FailedGiveBackLeavesTheSlotOccupied) {
+    QEL_ARRAYONEBYONE* a = qelAllocArrayOneByOneDynamic(4, 3, 1);
+    ASSERT_NE(a, nullptr);
+    const uint32_t v = 1;
+    for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(qelArrayOneByOnePush(a, &v), i);
+    for (uint32_t id = 0; id < 3; ++id) ASSERT_EQ(qelArrayOneByOnePop(a, id), eqelSucceeded);
+    EXPECT_EQ(qelArrayOneByOneRestSize(a), 0u);  // a fourth id needs a larger stack
+    {
+        qeltest::AllocationFailure fail(1);
+        EXPECT_EQ(qelArrayOneByOnePop(a, 3), eqelFailed);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(qelArrayOneByOneSize(a), 1u);
+    EXPECT_EQ(qelArrayOneByOnePop(a, 3), eqelSucceeded);
+    EXPECT_EQ(qelArrayOneByOneSize(a), 0u);
+    qelFreeArrayOneByOne(&a);
+}
+
 // Random stores and give-backs against a model of occupied slots: an index is
 // never handed out twice while occupied, each slot keeps its contents, and
 // the counts agree.

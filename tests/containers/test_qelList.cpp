@@ -102,6 +102,11 @@ TEST(SingleList, FailedGrowthLeavesTheNodeAsItWas) {
             EXPECT_EQ(r != eqelSucceeded, failure.fired());
             EXPECT_EQ(o->mTail->mSize, r == eqelSucceeded ? 16u : 2u);
             EXPECT_EQ(o->mTail->mData[0], r == eqelSucceeded ? 9 : 'c');
+            if (r == eqelSucceeded) {
+                QEL_BUFFER* b = qelAllocSingleListBuffer(o->mTail);
+                EXPECT_EQ(b == nullptr, failure.fired());
+                if (b != nullptr) qelFreeBuffer(&b);
+            }
         }
         qelFreeSingleListObject(&o);
     });

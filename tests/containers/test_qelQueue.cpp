@@ -73,6 +73,53 @@ TEST(Stack, FailedGrowthLeavesTheStackAsItWas) {
     });
 }
 
+// Random pushes (plain and growing), tops and pops against a vector, with the
+// block grown from one element past the doubling range.
+TEST(Stack, RandomOperationsMatchAVector) {
+    std::mt19937 rng(8086);
+    QEL_STACK* s = qelAllocStack(1, 6);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint32_t> model;
+    uint8_t element[6], out[6];
+    for (uint32_t step = 0; step < 40000; ++step) {
+        const uint32_t op = rng() % 100;
+        if (op < 55) {
+            std::memcpy(element, &step, 4);
+            element[4] = uint8_t(step >> 3), element[5] = 0x5A;
+            const bool dynamic = op < 45;
+            const bool full = (model.size() + 1) * 6 > s->mSize;
+            const QEL_RESULT r = dynamic ? qelStackDynamicPush(s, element) : qelStackPush(s, element);
+            ASSERT_EQ(r, !dynamic && full ? eqelFailed : eqelSucceeded) << step;
+            if (r == eqelSucceeded) model.push_back(step);
+        } else if (op < 60) {
+            if (rng() % 50 == 0) qelStackClear(s), model.clear();
+        } else {
+            qelStackPop(s);
+            if (!model.empty()) model.pop_back();
+        }
+        ASSERT_EQ(qelStackSize(s), model.size());
+        ASSERT_EQ(qelStackIsEmpty(s), model.empty() ? 1 : 0);
+        ASSERT_EQ(qelStackRestSize(s), qelStackCapacity(s) - model.size());
+        if (model.empty()) {
+            ASSERT_EQ(qelStackTop(s, out), eqelFailed);
+        } else {
+            ASSERT_EQ(qelStackTop(s, out), eqelSucceeded);
+            uint32_t top;
+            std::memcpy(&top, out, 4);
+            ASSERT_EQ(top, model.back());
+            ASSERT_EQ(out[4], uint8_t(top >> 3));
+            ASSERT_EQ(out[5], 0x5A);
+        }
+    }
+    // Every element stays where it was pushed, bottom first.
+    for (size_t i = 0; i < model.size(); ++i) {
+        uint32_t v;
+        std::memcpy(&v, qelStackPointer(s) + 6 * i, 4);
+        ASSERT_EQ(v, model[i]);
+    }
+    qelFreeStack(&s);
+}
+
 // ---------------------------------------------------------------- queue
 
 std::vector<uint8_t> drain(QEL_QUEUE* q) {
