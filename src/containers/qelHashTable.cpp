@@ -62,9 +62,32 @@ inline uint32_t binOf(const Table* t, uint32_t hash) { return hash % uint32_t(t-
 int32_t QELCALLBACK numCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return a != b; }
 uint32_t QELCALLBACK numHash(QEL_ST_DATA key) { return uint32_t(key); }
 
+// h = h * 997 + c over the text's bytes, taken as signed. Four bytes at a
+// time the step is h * 997^4 + (c0 * 997^3 + c1 * 997^2 + c2 * 997 + c3):
+// the terms of the bytes do not wait for each other, so the chain from one h
+// to the next is one multiplication and one addition per four bytes instead
+// of per byte (all arithmetic modulo 2^32, as byte by byte).
 inline uint32_t textHash(const char* text) {
+    constexpr uint32_t p1 = 997u, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1;
+    auto c = [](char ch) { return uint32_t(int32_t(int8_t(ch))); };
+    const char* p = text;
     uint32_t h = 0;
-    for (const char* p = text; *p != '\0'; ++p) h = h * 997u + uint32_t(int32_t(int8_t(*p)));
+    for (;; p += 4) {
+        if (p[0] == '\0') break;
+        if (p[1] == '\0') {
+            h = h * p1 + c(p[0]);
+            break;
+        }
+        if (p[2] == '\0') {
+            h = h * p2 + (c(p[0]) * p1 + c(p[1]));
+            break;
+        }
+        if (p[3] == '\0') {
+            h = h * p3 + (c(p[0]) * p2 + c(p[1]) * p1 + c(p[2]));
+            break;
+        }
+        h = h * p4 + (c(p[0]) * p3 + c(p[1]) * p2 + c(p[2]) * p1 + c(p[3]));
+    }
     // h >> 5 as a signed, sign-propagating shift.
     return h + uint32_t(int32_t(h) >> 5);
 }
@@ -104,6 +127,9 @@ inline Entry* findEntry(const Table* t, QEL_ST_DATA key, uint32_t hash, uint32_t
     return nullptr;
 }
 
+// How many bins ahead the walks over the whole table prefetch a chain head.
+constexpr int32_t kAhead = 8;
+
 // Moves every entry, bin by bin and along each chain, to the head of its bin
 // in a larger array. Without memory for that array the table stays as it is.
 void rehash(Table* t) {
@@ -115,6 +141,9 @@ void rehash(Table* t) {
     Entry** const oldBins = t->mBins;
     t->mNumBins = count;  // binOf reads the new count from here
     for (int32_t i = 0; i < oldCount; ++i) {
+        // The chains are far apart in memory: ask for a head a few bins ahead
+        // while this chain is moved.
+        if (i + kAhead < oldCount) __builtin_prefetch(oldBins[i + kAhead]);
         Entry* e = oldBins[i];
         while (e != nullptr) {
             Entry* next = e->mNext;
@@ -150,6 +179,7 @@ bool addEntry(Table* t, QEL_ST_DATA key, QEL_ST_DATA record, uint32_t hash, uint
 
 void freeChains(Entry** bins, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) __builtin_prefetch(bins[i + kAhead]);
         Entry* e = bins[i];
         while (e != nullptr) {
             Entry* next = e->mNext;

@@ -103,6 +103,36 @@ TEST(HashTable, StringHashAndKeys) {
     st_free_table(t);
 }
 
+// The text hash byte by byte, as the definition reads: the oracle of the
+// table's faster form, on random texts of every length up to 40 and bytes
+// of both signs.
+uint32_t textHashByteByByte(const char* text) {
+    int32_t h = 0;
+    for (const char* p = text; *p; ++p) h = int32_t(uint32_t(h) * 997u + uint32_t(int32_t(int8_t(*p))));
+    return uint32_t(h) + uint32_t(h >> 5);
+}
+
+TEST(HashTable, StringHashMatchesItsDefinition) {
+    std::mt19937 rng(12);
+    QEL_ST_TABLE* t = st_init_strtable();
+    ASSERT_NE(t, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i) {
+        std::string s(rng() % 41, ' ');
+        for (char& ch : s) ch = char(1 + rng() % 255);
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts) {
+        st_add_direct(t, word(s.c_str()), 0);
+        const uint32_t want = textHashByteByByte(s.c_str());
+        const QEL_ST_ENTRY* head = t->mBins[want % uint32_t(t->mNumBins)];
+        ASSERT_NE(head, nullptr);
+        ASSERT_EQ(head->mKey, word(s.c_str()));  // the newest entry heads its bin
+        ASSERT_EQ(head->mHash, want) << s.size();
+    }
+    st_free_table(t);
+}
+
 TEST(HashTable, DeleteResults) {
     QEL_ST_TABLE* t = st_init_numtable();
     ASSERT_NE(t, nullptr);
