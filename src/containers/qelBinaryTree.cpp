@@ -105,6 +105,31 @@ QEL_2TREE_EXIST locate(QEL_2TREE_ROOT* root, const Node* target) {
     return found;
 }
 
+// The neighbour searches follow one chain of links from the root: the left
+// links for the greatest key below, the right links for the least above. The
+// state is 0 while nothing is seen yet, 1 once the chain stepped over a key on
+// the answer's side (below for the left chain), 2 once it first met a key on
+// the other side.
+template <bool kLeftChain>
+Node* neighbourOnChain(QEL_2TREE_ROOT* root, const void* key) {
+    Node* const sentinel = root->mSentinel;
+    int state = 0;
+    Node* prev = nullptr;
+    for (Node* c = root->mRoot; c != sentinel; prev = c, c = kLeftChain ? c->mLeft : c->mRight) {
+        const int32_t r = root->mCompare(key, c->mKey);
+        Node* const next = kLeftChain ? c->mLeft : c->mRight;
+        if (r == 0) return next == sentinel ? nullptr : next;
+        if (kLeftChain ? r > 0 : r < 0) {
+            if (state == 0) state = 1;
+            else if (state == 1) return prev;
+            else return c;
+        } else if (state == 0) {
+            state = 2;
+        }
+    }
+    return state == 1 ? prev : nullptr;
+}
+
 void* takeFrom(QEL_SAME_OBJECT_POOL* pool) { return qelSameObjectPoolAlloc(pool); }
 
 }  // namespace
@@ -234,42 +259,12 @@ QEL_2TREE_NODE* QELAPI qel2TreeFindEqual(QEL_2TREE_ROOT* root, const void* key) 
     return node == root->mSentinel ? nullptr : node;
 }
 
-// The neighbour searches follow one chain of links from the root (the left
-// links for the greatest key below, the right links for the least above),
-// with a state: 0 nothing seen yet, 1 the chain stepped over a key on the
-// answer's side, 2 it first met a key on the other side.
 QEL_2TREE_NODE* QELAPI qel2TreeFindMaximumLess(QEL_2TREE_ROOT* root, const void* key) {
-    Node* const sentinel = root->mSentinel;
-    int state = 0;
-    Node* prev = nullptr;
-    for (Node* c = root->mRoot; c != sentinel; prev = c, c = c->mLeft) {
-        const int32_t r = root->mCompare(key, c->mKey);
-        if (r == 0) return c->mLeft == sentinel ? nullptr : c->mLeft;
-        if (r > 0) {
-            if (state == 0) state = 1;
-            else if (state == 1) return prev;
-            else return c;
-        }
-        if (state == 0) state = 2;
-    }
-    return state == 1 ? prev : nullptr;
+    return neighbourOnChain<true>(root, key);
 }
 
 QEL_2TREE_NODE* QELAPI qel2TreeFindMinimalGreater(QEL_2TREE_ROOT* root, const void* key) {
-    Node* const sentinel = root->mSentinel;
-    int state = 0;
-    Node* prev = nullptr;
-    for (Node* c = root->mRoot; c != sentinel; prev = c, c = c->mRight) {
-        const int32_t r = root->mCompare(key, c->mKey);
-        if (r == 0) return c->mRight == sentinel ? nullptr : c->mRight;
-        if (r < 0) {
-            if (state == 0) state = 1;
-            else if (state == 1) return prev;
-            else return c;
-        }
-        if (state == 0) state = 2;
-    }
-    return state == 1 ? prev : nullptr;
+    return neighbourOnChain<false>(root, key);
 }
 
 QEL_RESULT QELAPI qel2TreeGetBuffer(const QEL_2TREE_NODE* node, void* dst, uint32_t dstSize) {
