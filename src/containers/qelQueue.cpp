@@ -89,9 +89,23 @@ QEL_RESULT QELAPI qelQueuePush(QEL_QUEUE* queue, const void* element) {
     return eqelSucceeded;
 }
 
-QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE* queue, const void* element) {
+// The push that grows, or copies an element of an unusual size: kept out of
+// line, so that the common push is a leaf that saves no registers.
+[[gnu::noinline]] static QEL_RESULT slowPush(QEL_QUEUE* queue, const void* element) {
     if (isFull(queue) && !grow(queue)) return eqelFailed;
     put(queue, element);
+    return eqelSucceeded;
+}
+
+QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE* queue, const void* element) {
+    const uint32_t size = queue->mElementSize;
+    if (isFull(queue) || (size != 4 && size != 8)) return slowPush(queue, element);
+    uint32_t at = queue->mWriteOffset;
+    if (at >= queue->mSize) at = 0;
+    if (size == 4) std::memcpy(queue->mData + at, element, 4);
+    else std::memcpy(queue->mData + at, element, 8);
+    queue->mWriteOffset = at + size;
+    ++queue->mCount;
     return eqelSucceeded;
 }
 

@@ -211,7 +211,7 @@ TEST(Queue, FailedGrowthLeavesTheQueueAsItWas) {
 // Random pushes and pops against std::deque, with element sizes that take
 // both the word path and the general copy, and growth past the doubling range.
 TEST(Queue, RandomOperationsMatchADeque) {
-    for (uint32_t elementSize : {4u, 12u}) {
+    for (uint32_t elementSize : {4u, 8u, 12u}) {
         std::mt19937 rng(20261222 + elementSize);
         QEL_QUEUE* q = qelAllocQueue(3, elementSize);
         ASSERT_NE(q, nullptr);
