@@ -3,6 +3,8 @@
 #include <qelkit/qelcontainers.h>
 #include <qelkit/qelcore.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kMaxSlots = 0x7FFFFFFFu;
@@ -36,6 +38,32 @@ QEL_ARRAYONEBYONE* create(uint32_t elementSize, uint32_t count, uint32_t step, u
     return array;
 }
 
+// The block size that pushing ids one at a time would grow the stack to
+// before it holds need ids, by the growth rule: doubling up to 5120 bytes,
+// then three ids at a time below 10 MiB, then one at a time. The linear
+// stretches are taken in one step each. False beyond 32 bits.
+bool stackSizeFor(const QEL_STACK* stack, uint64_t need, uint32_t* pSize) {
+    const uint64_t es = stack->mElementSize;
+    const uint64_t target = need * es;
+    if (target > UINT32_MAX) return false;
+    uint64_t size = stack->mSize;
+    constexpr uint64_t kDoubleUpTo = 5120, kTripleBelow = 0xA00000;
+    auto stepsTo = [](uint64_t from, uint64_t to, uint64_t by) { return (to - from + by - 1) / by; };
+    while (size < target) {
+        if (size <= kDoubleUpTo) {
+            size *= 2;
+        } else if (size < kTripleBelow) {
+            const uint64_t n = std::min(stepsTo(size, target, 3 * es), stepsTo(size, kTripleBelow, 3 * es));
+            size += n * 3 * es;
+        } else {
+            size += stepsTo(size, target, es) * es;
+        }
+    }
+    if (size > UINT32_MAX) return false;
+    *pSize = uint32_t(size);
+    return true;
+}
+
 // Adds mStep slots. The stack is made large enough for the new ids before the
 // buffer grows, and shrinks back if the buffer cannot, so a failure leaves the
 // array as it was.
@@ -45,14 +73,8 @@ bool grow(QEL_ARRAYONEBYONE* p) {
     if (bytes > UINT32_MAX) return false;
 
     QEL_STACK* stack = p->mFreeIds;
-    // The block size the ids' pushes one by one would grow the stack to.
-    const uint64_t need = uint64_t(stack->mCount) + p->mStep;
-    uint32_t size = stack->mSize;
-    while (size / stack->mElementSize < need) {
-        const uint32_t next = qelReallocateSizeFunction(size, stack->mElementSize);
-        if (next <= size) return false;
-        size = next;
-    }
+    uint32_t size;
+    if (!stackSizeFor(stack, uint64_t(stack->mCount) + p->mStep, &size)) return false;
     const uint32_t oldStackSize = stack->mSize;
     if (size != oldStackSize) {
         void* block = stack->mData;

@@ -82,6 +82,28 @@ TEST(ArrayOneByOne, DynamicGrowthAndItsLimits) {
     qelFreeArrayOneByOne(&huge);
 }
 
+// Growth sizes the free stack in one go; it must end at the size that
+// pushing the new ids one at a time gives, through the doubling range, the
+// three-at-a-time range below 10 MiB and beyond it.
+TEST(ArrayOneByOne, FreeStackGrowsAsPushesOneByOneWould) {
+    struct {
+        uint32_t count, step;
+    } cases[] = {{2, 3}, {1, 1300}, {1, 3000}, {7, 2047}, {1300, 3000000}};
+    for (const auto& c : cases) {
+        QEL_ARRAYONEBYONE* a = qelAllocArrayOneByOneDynamic(1, c.count, c.step);
+        ASSERT_NE(a, nullptr);
+        const uint8_t v = 1;
+        for (uint32_t i = 0; i <= c.count; ++i) ASSERT_GE(qelArrayOneByOnePush(a, &v), 0);
+        QEL_STACK* oracle = qelAllocStack(c.count, 4);
+        ASSERT_NE(oracle, nullptr);
+        for (uint32_t id = 0; id < c.step; ++id) ASSERT_EQ(qelStackDynamicPush(oracle, &id), eqelSucceeded);
+        EXPECT_EQ(a->mFreeIds->mSize, oracle->mSize) << c.count << " " << c.step;
+        EXPECT_EQ(qelArrayOneByOneRestSize(a), qelStackRestSize(oracle) + 1) << c.count << " " << c.step;
+        qelFreeStack(&oracle);
+        qelFreeArrayOneByOne(&a);
+    }
+}
+
 TEST(ArrayOneByOne, CreationRefusesEmptyAndWrappingSizes) {
     EXPECT_EQ(qelAllocArrayOneByOneStatic(0, 4), nullptr);
     EXPECT_EQ(qelAllocArrayOneByOneStatic(4, 0), nullptr);
