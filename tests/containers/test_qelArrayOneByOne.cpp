@@ -82,9 +82,19 @@ TEST(ArrayOneByOne, DynamicGrowthAndItsLimits) {
     qelFreeArrayOneByOne(&huge);
 }
 
+// The stack size that pushing n ids one at a time onto a stack of size
+// bytes ends at, by the growth rule alone.
+uint32_t sizeAfterPushes(uint32_t size, uint32_t count, uint32_t n) {
+    for (uint64_t c = count; c < uint64_t(count) + n; ++c)
+        if (c * 4 >= size) size = qelReallocateSizeFunction(size, 4);
+    return size;
+}
+
 // Growth sizes the free stack in one go; it must end at the size that
 // pushing the new ids one at a time gives, through the doubling range, the
-// three-at-a-time range below 10 MiB and beyond it.
+// three-at-a-time range below 10 MiB and beyond it. A real stack is the
+// oracle for the small cases; for the large one (a real stack would be
+// reallocated some 870,000 times) the growth rule is.
 TEST(ArrayOneByOne, FreeStackGrowsAsPushesOneByOneWould) {
     struct {
         uint32_t count, step;
@@ -94,12 +104,16 @@ TEST(ArrayOneByOne, FreeStackGrowsAsPushesOneByOneWould) {
         ASSERT_NE(a, nullptr);
         const uint8_t v = 1;
         for (uint32_t i = 0; i <= c.count; ++i) ASSERT_GE(qelArrayOneByOnePush(a, &v), 0);
-        QEL_STACK* oracle = qelAllocStack(c.count, 4);
-        ASSERT_NE(oracle, nullptr);
-        for (uint32_t id = 0; id < c.step; ++id) ASSERT_EQ(qelStackDynamicPush(oracle, &id), eqelSucceeded);
-        EXPECT_EQ(a->mFreeIds->mSize, oracle->mSize) << c.count << " " << c.step;
-        EXPECT_EQ(qelArrayOneByOneRestSize(a), qelStackRestSize(oracle) + 1) << c.count << " " << c.step;
-        qelFreeStack(&oracle);
+        const uint32_t want = sizeAfterPushes(c.count * 4, 0, c.step);
+        EXPECT_EQ(a->mFreeIds->mSize, want) << c.count << " " << c.step;
+        EXPECT_EQ(qelArrayOneByOneRestSize(a), want / 4 - (c.step - 1)) << c.count << " " << c.step;
+        if (c.step < 10000) {
+            QEL_STACK* oracle = qelAllocStack(c.count, 4);
+            ASSERT_NE(oracle, nullptr);
+            for (uint32_t id = 0; id < c.step; ++id) ASSERT_EQ(qelStackDynamicPush(oracle, &id), eqelSucceeded);
+            EXPECT_EQ(oracle->mSize, want);
+            qelFreeStack(&oracle);
+        }
         qelFreeArrayOneByOne(&a);
     }
 }
