@@ -11,6 +11,8 @@ int tour_io(const char *workDir);
 int tour_hash(const char *workDir);
 int tour_crc(const char *workDir);
 int tour_containers(const char *workDir);
+int tour_block_ciphers(const char *workDir);
+int tour_compress(const char *workDir);
 
 void tour_heading(const char *title);
 /* workDir joined with a file name, in a static buffer. */

@@ -69,4 +69,15 @@ bool descriptorTell(int32_t fd, uint64_t* position);
 // 1 at the end, 0 elsewhere, -1 for an invalid descriptor; keeps the position.
 int32_t descriptorEOF(int32_t fd);
 
+// ---- semi-real random generator
+// The high-resolution counter (QueryPerformanceCounter; a monotonic clock in
+// nanoseconds on POSIX).
+uint64_t performanceCounter();
+// GetTempPathA's contract: writes the temporary directory with a trailing
+// separator and returns its length when it fits into length characters with
+// its terminator; otherwise (length 0 among them) returns the length it needs,
+// terminator included; 0 on failure.
+uint32_t tempPath(char* buf, uint32_t length);
+uint32_t processId();
+
 }  // namespace qelkit::platform

@@ -132,6 +132,18 @@ int32_t descriptorEOF(int32_t fd) {
     return _eof(fd);
 }
 
+// ---- semi-real random generator
+
+uint64_t performanceCounter() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart);
+}
+
+uint32_t tempPath(char* buf, uint32_t length) { return GetTempPathA(length, buf); }
+
+uint32_t processId() { return GetCurrentProcessId(); }
+
 }  // namespace qelkit::platform
 
 // The entry point does no work: every object is created explicitly.
