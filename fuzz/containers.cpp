@@ -1,0 +1,185 @@
+// Operation sequences on the queue, the stack, the circular memory stream,
+// the st_ table and the binary search tree, read from the input and checked
+// step by step against standard-library models. Any disagreement aborts.
+#include <qelkit/qelkit.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct Input {
+    const uint8_t* p;
+    size_t n;
+    bool empty() const { return n == 0; }
+    uint8_t byte() {
+        if (n == 0) return 0;
+        --n;
+        return *p++;
+    }
+    uint32_t word() { return byte() | uint32_t(byte()) << 8; }
+};
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+int32_t QELCALLBACK compareInts(const void* a, const void* b) {
+    int32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return (x > y) - (x < y);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in{data, size};
+    // The element size and the starting capacities come from the input too.
+    const uint32_t elementSize = 1 + in.byte() % 9;
+    QEL_QUEUE* queue = qelAllocQueue(1 + in.byte() % 5, elementSize);
+    QEL_STACK* stack = qelAllocStack(1 + in.byte() % 5, elementSize);
+    QEL_CIRCULARMEMORYSTREAM* ring = qelAllocCircularMemoryStream(1 + in.byte() % 64);
+    QEL_ST_TABLE* table = st_init_numtable_with_size(in.byte() % 40);
+    QEL_2TREE_ROOT* tree = qelAlloc2TreeRoot(4, 1 + in.byte() % 8, compareInts, 0);
+    check(queue && stack && ring && table && tree);
+
+    std::deque<std::vector<uint8_t>> queueModel;
+    std::vector<std::vector<uint8_t>> stackModel;
+    std::deque<uint8_t> ringModel;
+    std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> tableModel;
+    std::map<int32_t, uint32_t> treeModel;
+    std::vector<uint8_t> element(elementSize), out(elementSize + 64);
+    uint8_t counter = 0;
+
+    while (!in.empty()) {
+        const uint8_t op = in.byte();
+        for (auto& b : element) b = counter++;
+        switch (op % 12) {
+        case 0:
+            check(qelQueueDynamicPush(queue, element.data()) == eqelSucceeded);
+            queueModel.push_back(element);
+            break;
+        case 1:
+            if (queueModel.empty()) {
+                check(qelQueueTop(queue, out.data()) == eqelFailed);
+            } else {
+                check(qelQueueTop(queue, out.data()) == eqelSucceeded);
+                check(std::memcmp(out.data(), queueModel.front().data(), elementSize) == 0);
+                queueModel.pop_front();
+            }
+            qelQueuePop(queue);
+            break;
+        case 2:
+            check(qelStackDynamicPush(stack, element.data()) == eqelSucceeded);
+            stackModel.push_back(element);
+            break;
+        case 3:
+            if (stackModel.empty()) {
+                check(qelStackTop(stack, out.data()) == eqelFailed);
+            } else {
+                check(qelStackTop(stack, out.data()) == eqelSucceeded);
+                check(std::memcmp(out.data(), stackModel.back().data(), elementSize) == 0);
+                stackModel.pop_back();
+            }
+            qelStackPop(stack);
+            break;
+        case 4: {
+            const uint32_t count = 1 + in.byte() % 64;
+            std::vector<uint8_t> bytes(count);
+            for (auto& b : bytes) b = counter++;
+            const bool fits = count <= ring->mSize - ringModel.size();
+            check(qelCircularMemoryStreamWrite(ring, bytes.data(), count) == (fits ? eqelSucceeded : eqelFailed));
+            if (fits) ringModel.insert(ringModel.end(), bytes.begin(), bytes.end());
+            break;
+        }
+        case 5: {
+            const uint32_t count = in.byte() % 64;
+            uint32_t n = 0;
+            const bool peek = op & 0x80;
+            const QEL_RESULT r = peek ? qelCircularMemoryStreamReference(ring, out.data(), count, &n)
+                                      : qelCircularMemoryStreamRead(ring, out.data(), count, &n);
+            if (ringModel.empty()) {
+                check(r == eqelFailed);
+                break;
+            }
+            check(r == eqelSucceeded && n == std::min<size_t>(count, ringModel.size()));
+            check(std::equal(out.begin(), out.begin() + n, ringModel.begin()));
+            if (!peek) ringModel.erase(ringModel.begin(), ringModel.begin() + n);
+            break;
+        }
+        case 6: {
+            const QEL_ST_DATA key = in.word() % 512, record = in.word();
+            check(st_insert(table, key, record) == int32_t(tableModel.count(key)));
+            tableModel[key] = record;
+            break;
+        }
+        case 7: {
+            QEL_ST_DATA key = in.word() % 512, record = 0;
+            const bool present = tableModel.count(key) != 0;
+            check(st_delete(table, &key, &record) == int32_t(present));
+            if (present) {
+                check(record == tableModel[key]);
+                tableModel.erase(key);
+            }
+            break;
+        }
+        case 8: {
+            const QEL_ST_DATA key = in.word() % 512;
+            QEL_ST_DATA record = 0;
+            const auto it = tableModel.find(key);
+            check(st_lookup(table, key, &record) == int32_t(it != tableModel.end()));
+            if (it != tableModel.end()) check(record == it->second);
+            break;
+        }
+        case 9: {
+            const int32_t key = int32_t(in.word() % 300);
+            const uint32_t value = counter;
+            const bool present = treeModel.count(key) != 0;
+            check(qel2TreeInsert(tree, &key, &value, 4) == (present ? eqelFailed : eqelSucceeded));
+            if (!present) treeModel[key] = value;
+            break;
+        }
+        case 10: {
+            const int32_t key = int32_t(in.word() % 300);
+            const bool present = treeModel.count(key) != 0;
+            if (op & 0x80) {
+                QEL_2TREE_NODE* node = qel2TreeFindEqual(tree, &key);
+                check((node != nullptr) == present);
+                check(qel2TreeErase(tree, node) == (present ? eqelSucceeded : eqelFailed));
+            } else {
+                check(qel2TreeEraseFromKey(tree, &key) == (present ? eqelSucceeded : eqelFailed));
+            }
+            treeModel.erase(key);
+            break;
+        }
+        default: {
+            const int32_t key = int32_t(in.word() % 300);
+            QEL_2TREE_NODE* node = qel2TreeFindEqual(tree, &key);
+            const auto it = treeModel.find(key);
+            check((node != nullptr) == (it != treeModel.end()));
+            if (node != nullptr) {
+                uint32_t v = 0;
+                check(qel2TreeGetBuffer(node, &v, 4) == eqelSucceeded && v == it->second);
+                check(qel2TreeExist(tree, node).mFound == 1);
+            }
+            break;
+        }
+        }
+        check(qelQueueSize(queue) == queueModel.size());
+        check(qelStackSize(stack) == stackModel.size());
+        check(ring->mFill == ringModel.size());
+        check(table->mNumEntries == int32_t(tableModel.size()));
+    }
+    qelFreeQueue(&queue);
+    qelFreeStack(&stack);
+    qelFreeCircularMemoryStream(&ring);
+    st_free_table(table);
+    qelFree2TreeRoot(&tree);
+    return 0;
+}

@@ -1,0 +1,402 @@
+// The st_ hash table: return values, bin counts, rehash, the walk and its
+// answers, the safe delete, copies, and out-of-memory behaviour.
+#include <gtest/gtest.h>
+#include <qelkit/qelkit.h>
+
+#include <qeltest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+QEL_ST_DATA word(const char* s) { return reinterpret_cast<QEL_ST_DATA>(s); }
+
+// The chains as they stand: (bin, key, record) in walk order.
+struct Slot {
+    int32_t bin;
+    QEL_ST_DATA key, record;
+    uint32_t hash;
+    bool operator==(const Slot&) const = default;
+};
+std::vector<Slot> layout(const QEL_ST_TABLE* t) {
+    std::vector<Slot> out;
+    for (int32_t i = 0; i < t->mNumBins; ++i)
+        for (const QEL_ST_ENTRY* e = t->mBins[i]; e != nullptr; e = e->mNext)
+            out.push_back({i, e->mKey, e->mRecord, e->mHash});
+    return out;
+}
+
+TEST(HashTable, BinCounts) {
+    struct {
+        int32_t size, bins;
+    } cases[] = {{-5, 11}, {0, 11}, {7, 11}, {8, 19}, {15, 19}, {16, 37}, {1000, 1033}, {1 << 20, 2097169}};
+    for (const auto& c : cases) {
+        QEL_ST_TABLE* t = st_init_numtable_with_size(c.size);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->mNumBins, c.bins) << c.size;
+        EXPECT_EQ(t->mNumEntries, 0);
+        st_free_table(t);
+    }
+    // From 2^30 on there is no bin count.
+    EXPECT_EQ(st_init_numtable_with_size(1 << 30), nullptr);
+    EXPECT_EQ(st_init_strtable_with_size(0x7FFFFFFF), nullptr);
+    QEL_ST_TABLE* t = st_init_table(nullptr);
+    EXPECT_EQ(t, nullptr);
+}
+
+TEST(HashTable, InsertLookupAndRehash) {
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mNumBins, 11);
+    for (QEL_ST_DATA k = 0; k < 66; ++k) EXPECT_EQ(st_insert(t, k * 11, k), 0);
+    EXPECT_EQ(t->mNumBins, 11);  // 66 entries: 6 per bin, the rehash comes with the next
+    EXPECT_EQ(st_insert(t, 1000, 1), 0);
+    EXPECT_EQ(t->mNumBins, 19);
+    EXPECT_EQ(t->mNumEntries, 67);
+    // The rehash walked bin 0 (all 66 keys, newest first) and put each at the
+    // head of its new bin: the chains come out oldest first.
+    EXPECT_EQ(t->mBins[0]->mKey, 0u);
+    EXPECT_EQ(t->mBins[0]->mNext->mKey, 19u * 11);
+
+    QEL_ST_DATA r = 0;
+    EXPECT_EQ(st_insert(t, 55, 500), 1);
+    EXPECT_EQ(t->mNumEntries, 67);
+    EXPECT_EQ(st_lookup(t, 55, &r), 1);
+    EXPECT_EQ(r, 500u);
+    EXPECT_EQ(st_lookup(t, 56, &r), 0);
+    EXPECT_EQ(st_lookup(t, 55, nullptr), 1);
+    st_free_table(t);
+}
+
+TEST(HashTable, StringHashAndKeys) {
+    QEL_ST_TABLE* t = st_init_strtable();
+    ASSERT_NE(t, nullptr);
+    struct {
+        const char* text;
+        uint32_t hash;
+    } cases[] = {
+        {"", 0},
+        {"a", 100},
+        {"\xff", 0xFFFFFFFEu},             // bytes are signed: h = -1, then -1 + (-1 >> 5)
+        {"ab", 97 * 997 + 98 + ((97 * 997 + 98) >> 5)},
+    };
+    for (const auto& c : cases) {
+        st_insert(t, word(c.text), 1);
+        ASSERT_NE(t->mBins[c.hash % 11], nullptr) << c.text;
+        EXPECT_EQ(t->mBins[c.hash % 11]->mHash, c.hash) << c.text;
+    }
+    // Equal texts at different addresses are the same key; st_delete gives the
+    // stored pointer back so that a caller can free the key it owns.
+    const char stored[] = "some key";
+    char other[] = "some key";
+    EXPECT_EQ(st_insert(t, word(stored), 7), 0);
+    EXPECT_EQ(st_insert(t, word(other), 8), 1);
+    QEL_ST_DATA key = word(other), record = 0;
+    EXPECT_EQ(st_delete(t, &key, &record), 1);
+    EXPECT_EQ(key, word(stored));
+    EXPECT_EQ(record, 8u);
+    EXPECT_EQ(st_lookup(t, word(stored), nullptr), 0);
+    st_free_table(t);
+}
+
+// The text hash byte by byte, as the definition reads: the oracle of the
+// table's faster form, on random texts of every length up to 40 and bytes
+// of both signs.
+uint32_t textHashByteByByte(const char* text) {
+    int32_t h = 0;
+    for (const char* p = text; *p; ++p) h = int32_t(uint32_t(h) * 997u + uint32_t(int32_t(int8_t(*p))));
+    return uint32_t(h) + uint32_t(h >> 5);
+}
+
+TEST(HashTable, StringHashMatchesItsDefinition) {
+    std::mt19937 rng(12);
+    QEL_ST_TABLE* t = st_init_strtable();
+    ASSERT_NE(t, nullptr);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i) {
+        std::string s(rng() % 41, ' ');
+        for (char& ch : s) ch = char(1 + rng() % 255);
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts) {
+        st_add_direct(t, word(s.c_str()), 0);
+        const uint32_t want = textHashByteByByte(s.c_str());
+        const QEL_ST_ENTRY* head = t->mBins[want % uint32_t(t->mNumBins)];
+        ASSERT_NE(head, nullptr);
+        ASSERT_EQ(head->mKey, word(s.c_str()));  // the newest entry heads its bin
+        ASSERT_EQ(head->mHash, want) << s.size();
+    }
+    st_free_table(t);
+}
+
+TEST(HashTable, DeleteResults) {
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    st_insert(t, 3, 30);
+    QEL_ST_DATA key = 4, record = 99;
+    EXPECT_EQ(st_delete(t, &key, &record), 0);  // an empty bin nulls the record
+    EXPECT_EQ(record, 0u);
+    key = 14, record = 99;                      // bin 3, which holds 3 only
+    EXPECT_EQ(st_delete(t, &key, &record), 0);
+    EXPECT_EQ(record, 99u);
+    key = 3;
+    EXPECT_EQ(st_delete(t, &key, nullptr), 1);
+    EXPECT_EQ(t->mNumEntries, 0);
+    st_free_table(t);
+}
+
+TEST(HashTable, SafeDeleteAndCleanup) {
+    static const char marker[] = "(deleted)";
+    for (bool strings : {false, true}) {
+        QEL_ST_TABLE* t = strings ? st_init_strtable() : st_init_numtable();
+        ASSERT_NE(t, nullptr);
+        const QEL_ST_DATA m = strings ? word(marker) : QEL_ST_DATA(0xDEAD);
+        static const char* texts[] = {"k0", "k1", "k2", "k3", "k4", "k5"};
+        for (int i = 0; i < 6; ++i) st_insert(t, strings ? word(texts[i]) : QEL_ST_DATA(i), QEL_ST_DATA(i + 100));
+        QEL_ST_DATA key = strings ? word("k2") : 2, record = 0;
+        EXPECT_EQ(st_delete_safe(t, &key, &record, m), 1);
+        EXPECT_EQ(record, 102u);
+        EXPECT_EQ(t->mNumEntries, 5);
+        EXPECT_EQ(st_lookup(t, strings ? word("k2") : 2, nullptr), 0);
+        key = strings ? word("k2") : 2;
+        EXPECT_EQ(st_delete_safe(t, &key, &record, m), 0);  // marked already
+        size_t entries = layout(t).size();
+        EXPECT_EQ(entries, 6u);  // still linked
+        st_cleanup_safe(t, m);
+        EXPECT_EQ(layout(t).size(), 5u);
+        EXPECT_EQ(t->mNumEntries, 5);
+        st_free_table(t);
+    }
+}
+
+int32_t QELCALLBACK stopAtOnce(QEL_ST_DATA, QEL_ST_DATA, QEL_ST_DATA arg) {
+    ++*reinterpret_cast<int*>(arg);
+    return ST_STOP;
+}
+
+TEST(HashTable, ForeachStops) {
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    for (QEL_ST_DATA k = 0; k < 20; ++k) st_insert(t, k, k);
+    int calls = 0;
+    st_foreach(t, stopAtOnce, reinterpret_cast<QEL_ST_DATA>(&calls));
+    EXPECT_EQ(calls, 1);
+    st_free_table(t);
+}
+
+// ---- random operations against a model
+
+// The straightforward table the rules describe, as a second implementation:
+// bins of vectors with the chain head at the front, hash mod bins by
+// division. Our table must agree with it entry by entry, order included.
+struct Reference {
+    const QEL_ST_HASH_TYPE* type;
+    std::vector<std::vector<Slot>> bins;
+    static int32_t next(int32_t bins) {
+        static const int32_t counts[] = {11, 19, 37, 67, 131, 283, 521, 1033, 2053, 4099, 8219, 16427, 32771, 65581};
+        for (int32_t c : counts)
+            if (c > bins) return c;
+        return 0;
+    }
+    size_t size() const {
+        size_t n = 0;
+        for (const auto& b : bins) n += b.size();
+        return n;
+    }
+    void add(QEL_ST_DATA key, QEL_ST_DATA record, int32_t& entries) {
+        if (entries / int32_t(bins.size()) > 5) {
+            std::vector<std::vector<Slot>> grown(size_t(next(int32_t(bins.size()))));
+            for (const auto& b : bins)
+                for (const Slot& s : b) {
+                    auto& chain = grown[s.hash % grown.size()];
+                    chain.insert(chain.begin(), {int32_t(s.hash % grown.size()), s.key, s.record, s.hash});
+                }
+            bins.swap(grown);
+        }
+        const uint32_t h = type->mHash(key);
+        auto& chain = bins[h % bins.size()];
+        chain.insert(chain.begin(), {int32_t(h % bins.size()), key, record, h});
+        ++entries;
+    }
+    bool same(QEL_ST_DATA a, QEL_ST_DATA b) const { return a == b || type->mCompare(a, b) == 0; }
+    std::vector<Slot> flat() const {
+        std::vector<Slot> out;
+        for (const auto& b : bins) out.insert(out.end(), b.begin(), b.end());
+        return out;
+    }
+};
+
+// Numbers that collide a lot: hash mod 7 makes long chains and equal stored
+// hashes for different keys.
+int32_t QELCALLBACK clumpCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return a != b; }
+uint32_t QELCALLBACK clumpHash(QEL_ST_DATA key) { return uint32_t(key % 7) * 0x9E3779B1u; }
+const QEL_ST_HASH_TYPE kClump = {clumpCompare, clumpHash};
+
+struct Walk {
+    std::unordered_map<QEL_ST_DATA, QEL_ST_DATA>* model;
+    QEL_ST_TABLE* table;
+    QEL_ST_DATA marker;
+    uint32_t seed;
+    std::vector<QEL_ST_DATA> deleted, marked;
+};
+
+// Deletes some entries by its answer and marks others with st_delete_safe as
+// it goes: both are allowed while the table is being walked.
+int32_t QELCALLBACK walkStep(QEL_ST_DATA key, QEL_ST_DATA record, QEL_ST_DATA arg) {
+    Walk& w = *reinterpret_cast<Walk*>(arg);
+    if (key == w.marker) return ST_CONTINUE;
+    const uint32_t r = (uint32_t(key) * 2654435761u) ^ w.seed;
+    if (r % 7 == 0) {
+        w.deleted.push_back(key);
+        return ST_DELETE;
+    }
+    if (r % 7 == 1) {
+        QEL_ST_DATA k = key, rec = 0;
+        if (st_delete_safe(w.table, &k, &rec, w.marker) == 1) w.marked.push_back(key);
+    }
+    return ST_CONTINUE;
+}
+
+TEST(HashTable, RandomOperationsMatchTheModels) {
+    const QEL_ST_DATA marker = 0xFFFFFFF0u;  // never a key below
+    for (int typeIndex = 0; typeIndex < 2; ++typeIndex) {
+        std::mt19937 rng(5150 + typeIndex);
+        const QEL_ST_HASH_TYPE* type = typeIndex == 0 ? nullptr : &kClump;
+        QEL_ST_TABLE* t = type ? st_init_table(type) : st_init_numtable();
+        ASSERT_NE(t, nullptr);
+        std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> model;
+        Reference ref{t->mType, std::vector<std::vector<Slot>>(11)};
+        int32_t refEntries = 0;
+        for (int step = 0; step < 30000; ++step) {
+            const QEL_ST_DATA key = rng() % (step < 15000 ? 4000 : 1200);
+            const QEL_ST_DATA record = rng();
+            const uint32_t op = rng() % 1000;
+            if (op < 600) {
+                const bool present = model.count(key) != 0;
+                ASSERT_EQ(st_insert(t, key, record), present ? 1 : 0);
+                model[key] = record;
+                if (present) {
+                    for (auto& b : ref.bins)
+                        for (Slot& s : b)
+                            if (s.hash == ref.type->mHash(key) && ref.same(key, s.key)) s.record = record;
+                } else {
+                    ref.add(key, record, refEntries);
+                }
+            } else if (op < 800) {
+                QEL_ST_DATA k = key, rec = 12345;
+                const bool present = model.count(key) != 0;
+                ASSERT_EQ(st_delete(t, &k, &rec), present ? 1 : 0);
+                if (present) {
+                    ASSERT_EQ(rec, model[key]);
+                    model.erase(key);
+                    auto& chain = ref.bins[ref.type->mHash(key) % ref.bins.size()];
+                    for (auto it = chain.begin(); it != chain.end(); ++it)
+                        if (ref.same(key, it->key)) {
+                            chain.erase(it);
+                            break;
+                        }
+                    --refEntries;
+                }
+            } else if (op < 997) {
+                QEL_ST_DATA rec = 0;
+                const auto it = model.find(key);
+                ASSERT_EQ(st_lookup(t, key, &rec), it != model.end() ? 1 : 0);
+                if (it != model.end()) ASSERT_EQ(rec, it->second);
+            } else {
+                // A walk that deletes and marks as it goes, then the clean-up.
+                Walk w{&model, t, marker, uint32_t(rng()), {}, {}};
+                st_foreach(t, walkStep, reinterpret_cast<QEL_ST_DATA>(&w));
+                st_cleanup_safe(t, marker);
+                for (QEL_ST_DATA k : w.deleted) model.erase(k);
+                for (QEL_ST_DATA k : w.marked) model.erase(k);
+                for (auto& b : ref.bins)
+                    std::erase_if(b, [&](const Slot& s) {
+                        return std::find(w.deleted.begin(), w.deleted.end(), s.key) != w.deleted.end() ||
+                               std::find(w.marked.begin(), w.marked.end(), s.key) != w.marked.end();
+                    });
+                refEntries = int32_t(ref.size());
+            }
+            ASSERT_EQ(t->mNumEntries, int32_t(model.size())) << step;
+            if (step % 250 == 0 || op >= 997) {
+                ASSERT_EQ(t->mNumBins, int32_t(ref.bins.size())) << step;
+                ASSERT_EQ(layout(t), ref.flat()) << step;
+            }
+        }
+        EXPECT_GE(t->mNumBins, 131);  // the run went through several rehashes
+
+        // A copy holds the same entries with each chain reversed.
+        QEL_ST_TABLE* c = st_copy(t);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->mNumBins, t->mNumBins);
+        EXPECT_EQ(c->mNumEntries, t->mNumEntries);
+        EXPECT_EQ(c->mType, t->mType);
+        for (int32_t i = 0; i < t->mNumBins; ++i) {
+            std::vector<QEL_ST_DATA> a, b;
+            for (const QEL_ST_ENTRY* e = t->mBins[i]; e; e = e->mNext) a.push_back(e->mKey);
+            for (const QEL_ST_ENTRY* e = c->mBins[i]; e; e = e->mNext) b.push_back(e->mKey);
+            std::reverse(b.begin(), b.end());
+            ASSERT_EQ(a, b) << i;
+        }
+        st_free_table(c);
+        st_free_table(t);
+    }
+}
+
+// ---- out of memory
+
+TEST(HashTable, AllocationFailuresLeaveTablesValidAndUnchanged) {
+    qeltest::forEachAllocationFailure([](const qeltest::AllocationFailure& failure) {
+        QEL_ST_TABLE* t = st_init_strtable_with_size(20);
+        EXPECT_EQ(t == nullptr, failure.fired());
+        if (t != nullptr) st_free_table(t);
+    });
+
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    for (QEL_ST_DATA k = 0; k < 66; ++k) st_insert(t, k, k);
+    const std::vector<Slot> before = layout(t);
+
+    // The entry itself cannot be had: nothing changes, not even the bins.
+    {
+        qeltest::AllocationFailure fail(1, true);
+        EXPECT_EQ(st_insert(t, 500, 1), 0);
+        st_add_direct(t, 501, 1);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(t->mNumEntries, 66);
+    EXPECT_EQ(layout(t), before);
+    EXPECT_EQ(st_lookup(t, 500, nullptr), 0);
+
+    // The entry is there but the larger bins are not: the entry goes into
+    // the present bins, and a later insert rehashes.
+    {
+        qeltest::AllocationFailure fail(2);
+        EXPECT_EQ(st_insert(t, 500, 5), 0);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(t->mNumBins, 11);
+    EXPECT_EQ(t->mNumEntries, 67);
+    QEL_ST_DATA r;
+    EXPECT_EQ(st_lookup(t, 500, &r), 1);
+    EXPECT_EQ(r, 5u);
+    EXPECT_EQ(st_insert(t, 501, 6), 0);
+    EXPECT_EQ(t->mNumBins, 19);
+    for (QEL_ST_DATA k = 0; k < 66; ++k) ASSERT_EQ(st_lookup(t, k, nullptr), 1);
+
+    // A copy that runs out part way releases what it had copied.
+    qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
+        QEL_ST_TABLE* c = st_copy(t);
+        EXPECT_EQ(c == nullptr, failure.fired());
+        if (c != nullptr) {
+            EXPECT_EQ(c->mNumEntries, 68);
+            st_free_table(c);
+        }
+    });
+    st_free_table(t);
+}
+
+}  // namespace
