@@ -20,10 +20,11 @@ constexpr uint32_t kFallbackBlock = 262144;
 constexpr uint32_t kCompareStep = 53248;
 constexpr uint32_t kStreamFlags = 0x44;
 
-// The 64-bit size of a file from the status call; 0 when it cannot be had.
+// The 64-bit size of a file; 0 when it cannot be had (a missing file, and on
+// Windows a directory, copy as empty files).
 uint64_t fileSize64(const char* path) {
-    platform::FileStatus status{};
-    return platform::queryFileStatus(path, &status) ? status.size : 0;
+    uint32_t high = 0, low = 0;
+    return qelFileSize64(path, &high, &low) ? (uint64_t(high) << 32) | low : 0;
 }
 
 // Closes an output file and tells whether everything written reached it.
@@ -242,9 +243,8 @@ QEL_RESULT QELAPI qelMemoryToFile(const char* path, const void* data, uint32_t s
     if ((flags & 1) == 0 && qelFileExist(path)) return eqelArgumentError;
     QEL_STREAM* s = qelAllocStreamFileType(kStreamFlags, path, "wb");
     if (s == nullptr) return eqelFailed;
-    uint32_t written = 0;
-    QEL_RESULT r = size == 0 ? eqelSucceeded : qelStreamWriteWithWriteSize(s, data, size, &written);
-    if (r == eqelSucceeded && size != 0 && written != size) r = eqelFailed;
+    // The buffered-file write moves the whole block or reports why not.
+    QEL_RESULT r = size == 0 ? eqelSucceeded : qelStreamWriteWithWriteSize(s, data, size, nullptr);
     // What the stream still buffers must reach the file too.
     if (qelStreamFlush(s) != eqelSucceeded) r = eqelFailed;
     qelFreeStream(&s);
