@@ -36,20 +36,20 @@ QEL_RESULT QELAPI qelFreeThreadLock(QEL_THREAD_LOCK** ppLock) {
 }
 
 void QELAPI qelThreadLock_Lock(QEL_THREAD_LOCK* p) {
-    QELKIT_ASSERT(NULL == p);
+    QELKIT_ASSERT(NULL==p);  // the report names the condition as written
     platform::lockEnter(p->mSection);
     __atomic_store_n(&p->mOwner, platform::currentThreadId(), __ATOMIC_RELAXED);
     ++p->mCount;
 }
 
 void QELAPI qelThreadLock_Unlock(QEL_THREAD_LOCK* p) {
-    QELKIT_ASSERT(NULL == p);
+    QELKIT_ASSERT(NULL==p);
     if (--p->mCount == 0) __atomic_store_n(&p->mOwner, kNobody, __ATOMIC_RELAXED);
     platform::lockLeave(p->mSection);
 }
 
 int32_t QELAPI qelThreadLockIsLockedByThisThread(QEL_THREAD_LOCK* p) {
-    QELKIT_ASSERT(NULL == p);
+    QELKIT_ASSERT(NULL==p);
     return __atomic_load_n(&p->mOwner, __ATOMIC_RELAXED) == platform::currentThreadId();
 }
 
