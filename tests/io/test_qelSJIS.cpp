@@ -209,6 +209,27 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnRandomText) {
     }
 }
 
+// Long texts take the searches through whole blocks and pieces, with the
+// double-byte characters straddling their borders and long runs of lead
+// bytes; every start offset shifts the blocks against the text.
+TEST(SJIS, SearchesAgreeWithTheWalkOnLongText) {
+    std::mt19937 rng(8);
+    for (int round = 0; round < 40; ++round) {
+        std::string s = randomSjis(rng, 100 + rng() % (round < 4 ? 40000 : 600));
+        // A run of lead bytes longer than a block, now and then.
+        if (round % 3 == 0) s.insert(rng() % s.size(), std::string(64 + rng() % 140, char(0x81 + rng() % 2)));
+        for (size_t offset = 0; offset < 64; offset += 1 + rng() % 9) {
+            const std::string t = s.substr(offset);
+            for (uint8_t ch : {uint8_t('\\'), uint8_t(0x40), uint8_t('a')}) {
+                ASSERT_EQ(qelSJIS_StrChrSearch(t.c_str(), ch), walkFirst(t, ch, false)) << round << "/" << offset;
+                ASSERT_EQ(qelSJIS_StrChrSearchLast(t.c_str(), ch), walkFirst(t, ch, true)) << round << "/" << offset;
+            }
+            ASSERT_EQ(qelSJIS_SearchPathSep(t.c_str()), walkSet(t, "\\/", false)) << round << "/" << offset;
+            ASSERT_EQ(qelSJIS_SearchPathSepLast(t.c_str()), walkSet(t, "\\/", true)) << round << "/" << offset;
+        }
+    }
+}
+
 TEST(SJIS, SubstringSearchCases) {
     struct Case {
         const char* text;
