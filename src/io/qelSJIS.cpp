@@ -283,13 +283,8 @@ __attribute__((target("avx2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64
 }
 
 // The scan over the whole string, piece by piece as the substring search
-// does; -1 when the processor cannot run it (callers then search otherwise).
-bool vectorScan(const char* str, const ByteSet& set, bool last, int32_t* result) {
-    if (qelkit::cpuHas(qelkit::kCpuAvx2)) {
-        *result = static_cast<int32_t>(scanAvx2(str, set, last));
-        return true;
-    }
-    if (!qelkit::cpuHas(qelkit::kCpuSse2)) return false;
+// does.
+int64_t scanPiecesSse2(const char* str, const ByteSet& set, bool last) {
     const uint8_t* s = bytes(str);
     bool trail = false;
     int64_t found = -1;
@@ -298,16 +293,44 @@ bool vectorScan(const char* str, const ByteSet& set, bool last, int32_t* result)
         const int64_t at = scanSse2(s + pos, len, &trail, last, set);
         if (at >= 0) {
             found = static_cast<int64_t>(pos) + at;
-            if (!last) break;
+            if (!last) return found;
         }
-        if (len < kPiece) break;
+        if (len < kPiece) return found;
     }
-    *result = static_cast<int32_t>(found);
-    return true;
 }
-#else
-bool vectorScan(const char*, const ByteSet&, bool, int32_t*) { return false; }
 #endif
+
+// The engines over one signature: set is a terminated set of one to four
+// bytes, none of them a lead byte.
+int64_t setScanCandidates(const char* str, const char* set, bool last) {
+    return byCandidates(str, last, [set](const char* p) { return std::strpbrk(p, set); });
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+int64_t setScanSse2(const char* str, const char* set, bool last) {
+    ByteSet bs;
+    return makeByteSet(set, &bs) ? scanPiecesSse2(str, bs, last) : setScanCandidates(str, set, last);
+}
+
+int64_t setScanAvx2(const char* str, const char* set, bool last) {
+    ByteSet bs;
+    return makeByteSet(set, &bs) ? scanAvx2(str, bs, last) : setScanCandidates(str, set, last);
+}
+#endif
+
+// The set search itself: the fastest engine this processor runs; a set with
+// a lead byte in it (whose characters the search must not split either) or
+// with more than four bytes goes the plain ways.
+int32_t setSearch(const char* str, const char* set, bool last) {
+    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, last);
+    if (set[0] == 0) return -1;
+    using namespace qelkit::sjis;
+    SetScan scan = setScanCandidates;
+    if (std::strlen(set) <= 4)
+        for (size_t e = 0; e < kSetScanEngineCount; ++e)
+            if (qelkit::cpuHas(kSetScanEngines[e].features)) scan = kSetScanEngines[e].scan;
+    return static_cast<int32_t>(scan(str, set, last));
+}
 
 // ---- substring search
 
@@ -402,6 +425,15 @@ const SubstringEngine kSubstringEngines[] = {
 };
 const size_t kSubstringEngineCount = sizeof kSubstringEngines / sizeof kSubstringEngines[0];
 
+const SetScanEngine kSetScanEngines[] = {
+    {"candidates", setScanCandidates, 0},
+#if defined(__i386__) || defined(__x86_64__)
+    {"sse2", setScanSse2, kCpuSse2},
+    {"avx2", setScanAvx2, kCpuAvx2},
+#endif
+};
+const size_t kSetScanEngineCount = sizeof kSetScanEngines / sizeof kSetScanEngines[0];
+
 }  // namespace qelkit::sjis
 
 extern "C" {
@@ -426,9 +458,12 @@ int32_t QELAPI qelSJIS_StrChrSearch(const char* str, int32_t ch) {
     const uint8_t c = static_cast<uint8_t>(ch);
     if (isLead(c)) return firstByWalk(bytes(str), c);
     if (c == 0) return static_cast<int32_t>(std::strlen(str));
-    int32_t found;
-    if (vectorScan(str, ByteSet{{c}, 1}, false, &found)) return found;
-    return byCandidates(str, false, [c](const char* p) { return std::strchr(p, c); });
+    if (!isTrail(c)) {
+        const char* hit = std::strchr(str, c);
+        return hit ? static_cast<int32_t>(hit - str) : -1;
+    }
+    const char set[2] = {static_cast<char>(c), 0};
+    return setSearch(str, set, false);
 }
 
 int32_t QELAPI qelSJIS_StrChrSearchLast(const char* str, int32_t ch) {
@@ -440,9 +475,8 @@ int32_t QELAPI qelSJIS_StrChrSearchLast(const char* str, int32_t ch) {
         const char* hit = std::strrchr(str, c);
         return hit ? static_cast<int32_t>(hit - str) : -1;
     }
-    int32_t found;
-    if (vectorScan(str, ByteSet{{c}, 1}, true, &found)) return found;
-    return byCandidates(str, true, [c](const char* p) { return std::strchr(p, c); });
+    const char set[2] = {static_cast<char>(c), 0};
+    return setSearch(str, set, true);
 }
 
 int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch) {
@@ -466,20 +500,12 @@ int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch
 
 int32_t QELAPI qelSJIS_StrChrSearchInStr(const char* str, const char* set) {
     if (str == nullptr || set == nullptr) return -1;
-    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, false);
-    ByteSet small;
-    int32_t found;
-    if (makeByteSet(set, &small) && vectorScan(str, small, false, &found)) return found;
-    return byCandidates(str, false, [set](const char* p) { return std::strpbrk(p, set); });
+    return setSearch(str, set, false);
 }
 
 int32_t QELAPI qelSJIS_StrChrSearchInStrLast(const char* str, const char* set) {
     if (str == nullptr || set == nullptr) return -1;
-    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, true);
-    ByteSet small;
-    int32_t found;
-    if (makeByteSet(set, &small) && vectorScan(str, small, true, &found)) return found;
-    return byCandidates(str, true, [set](const char* p) { return std::strpbrk(p, set); });
+    return setSearch(str, set, true);
 }
 
 int32_t QELAPI qelSJIS_SearchPathSep(const char* path) {

@@ -22,4 +22,16 @@ struct SubstringEngine {
 extern const SubstringEngine kSubstringEngines[];
 extern const size_t kSubstringEngineCount;
 
+// The first (or, with last, the last) byte of str that is in set (one to
+// four bytes, no lead byte among them) and is not the second byte of a
+// double-byte character; -1 when there is none. Each engine gives the same.
+using SetScan = int64_t (*)(const char* str, const char* set, bool last);
+struct SetScanEngine {
+    const char* name;
+    SetScan scan;
+    uint32_t features;
+};
+extern const SetScanEngine kSetScanEngines[];
+extern const size_t kSetScanEngineCount;
+
 }  // namespace qelkit::sjis

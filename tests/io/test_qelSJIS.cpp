@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,6 +88,20 @@ std::string randomSjis(std::mt19937& rng, size_t n) {
     std::string s(n, ' ');
     for (char& c : s) c = char(alphabet[rng() % sizeof alphabet]);
     return s;
+}
+
+// Every scan engine the processor runs gives the walk's answer.
+void expectEnginesAgree(const std::string& t) {
+    static const char* const sets[] = {"\\", "\\/", "@a:", "a/\\@"};
+    for (size_t e = 0; e < qelkit::sjis::kSetScanEngineCount; ++e) {
+        const auto& engine = qelkit::sjis::kSetScanEngines[e];
+        if (!qelkit::cpuHas(engine.features)) continue;
+        for (const char* set : sets)
+            for (bool last : {false, true})
+                ASSERT_EQ(engine.scan(t.c_str(), set, last), walkSet(t, set, last))
+                    << engine.name << " set " << set << (last ? " last " : " first ")
+                    << qeltest::hex(t.data(), std::min<size_t>(t.size(), 200));
+    }
 }
 
 TEST(SJIS, ByteClasses) {
@@ -200,6 +215,7 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnRandomText) {
             ASSERT_EQ(qelSJIS_StrChrSearchLast(s.c_str(), ch), walkFirst(s, ch, true))
                 << qeltest::hex(s.data(), s.size()) << " ch " << int(ch);
         }
+        expectEnginesAgree(s);
         for (const std::string& set : sets) {
             ASSERT_EQ(qelSJIS_StrChrSearchInStr(s.c_str(), set.c_str()), walkSet(s, set, false))
                 << qeltest::hex(s.data(), s.size()) << " set " << qeltest::hex(set.data(), set.size());
@@ -226,6 +242,7 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnLongText) {
             }
             ASSERT_EQ(qelSJIS_SearchPathSep(t.c_str()), walkSet(t, "\\/", false)) << round << "/" << offset;
             ASSERT_EQ(qelSJIS_SearchPathSepLast(t.c_str()), walkSet(t, "\\/", true)) << round << "/" << offset;
+            expectEnginesAgree(t);
         }
     }
 }
