@@ -265,7 +265,8 @@ __attribute__((target("avx2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64
         const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & inString;
         // The next block's first byte counts only where this one has no terminator.
         uint64_t trailNext = bits64(trailBytes(lo), trailBytes(hi)) >> 1;
-        trailNext |= (uint64_t(z == 0) & kTrailByte[block[64]]) << 63;
+        // (Only then is that byte there to read: a predictable branch.)
+        if (z == 0) trailNext |= uint64_t(kTrailByte[block[64]]) << 63;
         // The pairs with and without a carry in, computed side by side, so
         // that the only work that waits for the previous block is a select.
         const uint64_t c = lead & trailNext;
@@ -273,7 +274,8 @@ __attribute__((target("avx2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64
         const uint64_t pairs = without ^ ((without ^ with) & (0 - carry));
         match &= ~((pairs << 1) | carry);
         if (match != 0) {
-            const auto base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(block) - start);
+            // Negative in the first block, which begins in front of the string.
+            const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(block)) - static_cast<int64_t>(start);
             if (!last) return base + __builtin_ctzll(match);
             found = base + 63 - __builtin_clzll(match);
         }
