@@ -30,8 +30,9 @@ uint64_t fileSize64(const char* path) {
 // Closes an output file and tells whether everything written reached it.
 bool closeWritten(FILE* file) { return std::fclose(file) == 0; }
 
-// The copy proper, between open files: count bytes in blocks of the buffer's
-// size, with the progress after each block and once more after the rest.
+// The copy proper, between files just opened: count bytes in blocks of the
+// buffer's size, with the progress after each block and once more after the
+// rest. Each block is one transfer of the platform's.
 int32_t copyBlocks(FILE* in, FILE* out, uint64_t total, uint8_t* buf, uint32_t block,
                    QEL_FILECOPY_CALLBACK callback, void* userData) {
     // Both progress words stay 32-bit: beyond that they count KiB (MiB, ...).
@@ -42,13 +43,12 @@ int32_t copyBlocks(FILE* in, FILE* out, uint64_t total, uint8_t* buf, uint32_t b
     const uint64_t blocks = total / block;
     const uint32_t rest = static_cast<uint32_t>(total % block);
     for (uint64_t b = 0; b < blocks; ++b) {
-        if (std::fread(buf, 1, block, in) != block || std::fwrite(buf, 1, block, out) != block) return 0;
+        if (!platform::copyFileBlock(in, out, buf, block)) return 0;
         copied += block;
         progress.mCopied = static_cast<uint32_t>(copied >> shift);
         if (callback != nullptr && callback(&progress, userData) == 0) return 0;
     }
-    if (rest != 0 && (std::fread(buf, 1, rest, in) != rest || std::fwrite(buf, 1, rest, out) != rest))
-        return 0;
+    if (rest != 0 && !platform::copyFileBlock(in, out, buf, rest)) return 0;
     copied += rest;
     progress.mCopied = static_cast<uint32_t>(copied >> shift);
     if (callback != nullptr && callback(&progress, userData) == 0) return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace qelkit::platform {
 
@@ -98,6 +99,12 @@ uint32_t fullPath(char* dst, uint32_t size, const char* path);
 // directory, although it has no drive: a POSIX path from the root, a network
 // path.
 bool isRootedPath(const char* path);
+
+// Moves count bytes from the position of in to the position of out: two
+// files just opened with fopen and, from then on, moved only by this call.
+// buf holds at least count bytes for the platform's use. False when fewer
+// bytes moved. (POSIX lets the kernel copy, without the trip through buf.)
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count);
 
 // The directory search. The entry record is WIN32_FIND_DATAA's layout.
 struct FindEntry {

@@ -265,6 +265,38 @@ uint32_t fullPath(char* dst, uint32_t size, const char* path) {
     return static_cast<uint32_t>(n);
 }
 
+// The kernel copies between the page caches; where it cannot (another file
+// system, an old kernel), the block goes through buf.
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
+    const int from = fileno(in), to = fileno(out);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, count - done, 0);
+        if (n > 0) {
+            done += static_cast<uint32_t>(n);
+            continue;
+        }
+        if (n == 0) return false;  // the source ended early
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        break;
+    }
+    auto* bytes = static_cast<uint8_t*>(buf);
+    while (done < count) {
+        const ssize_t got = read(from, bytes, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = write(to, bytes + put, static_cast<size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            put += n;
+        }
+        done += static_cast<uint32_t>(got);
+    }
+    return true;
+}
+
 namespace {
 
 // Windows wildcards: * any run of characters, ? one character (a double-byte

@@ -159,6 +159,10 @@ bool isRootedPath(const char* path) {
     return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
+    return std::fread(buf, 1, count, in) == count && std::fwrite(buf, 1, count, out) == count;
+}
+
 static_assert(sizeof(FindEntry) == sizeof(WIN32_FIND_DATAA), "the entry is WIN32_FIND_DATAA");
 
 intptr_t findFirst(const char* pattern, FindEntry* entry) {
