@@ -10,37 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "../tests/support/sjis_walk.h"
+
 namespace {
 
-bool lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xF5); }
-bool trail(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
-int32_t walkChr(const uint8_t* p, uint8_t ch, bool last) {
-    int32_t found = -1;
-    for (int32_t i = 0;; ++i) {
-        if (p[i] == ch) {
-            found = i;
-            if (!last) return i;
-        }
-        if (p[i] == 0) return found;
-        if (lead(p[i]) && trail(p[i + 1])) ++i;
-    }
-}
-
-int32_t walkSet(const uint8_t* p, const char* set, bool last) {
-    int32_t found = -1;
-    for (int32_t i = 0; p[i] != 0; ++i) {
-        if (lead(p[i]) && trail(p[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (std::strchr(set, p[i]) != nullptr) {
-            found = i;
-            if (!last) return i;
-        }
-    }
-    return found;
-}
+using qeltest::sjis::walkChr;
+using qeltest::sjis::walkSet;
 
 void check(bool ok) {
     if (!ok) __builtin_trap();
@@ -48,15 +23,14 @@ void check(bool ok) {
 
 void searches(const std::string& text, const std::string& other, uint8_t param) {
     const char* t = text.c_str();
-    const auto* u = reinterpret_cast<const uint8_t*>(t);
     const uint8_t ch = other.empty() ? param : static_cast<uint8_t>(other[0]);
-    check(qelSJIS_StrChrSearch(t, ch) == walkChr(u, ch, false));
-    check(qelSJIS_StrChrSearchLast(t, ch) == walkChr(u, ch, true));
-    check(qelSJIS_SearchPathSep(t) == walkSet(u, "\\/", false));
-    check(qelSJIS_SearchPathSepLast(t) == walkSet(u, "\\/", true));
+    check(qelSJIS_StrChrSearch(t, ch) == walkChr(text, ch, false));
+    check(qelSJIS_StrChrSearchLast(t, ch) == walkChr(text, ch, true));
+    check(qelSJIS_SearchPathSep(t) == walkSet(text, "\\/", false));
+    check(qelSJIS_SearchPathSepLast(t) == walkSet(text, "\\/", true));
     const std::string set = other.substr(0, param % 6);
-    check(qelSJIS_StrChrSearchInStr(t, set.c_str()) == walkSet(u, set.c_str(), false));
-    check(qelSJIS_StrChrSearchInStrLast(t, set.c_str()) == walkSet(u, set.c_str(), true));
+    check(qelSJIS_StrChrSearchInStr(t, set.c_str()) == walkSet(text, set.c_str(), false));
+    check(qelSJIS_StrChrSearchInStrLast(t, set.c_str()) == walkSet(text, set.c_str(), true));
     const int32_t tail = qelSJIS_StrChrSearchTail(t, int32_t(param) - 8, ch);
     check(tail >= -1 && tail <= int32_t(text.size()));
     if (!other.empty()) check(qelBMStrStr(t, other.c_str()) == qelStrStr(t, other.c_str()));

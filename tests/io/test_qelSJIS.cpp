@@ -12,42 +12,14 @@
 #include "core/qelCpuFeatures.h"
 #include "io/qelSJIS.h"
 #include "qeltest.h"
+#include "sjis_walk.h"
 
 namespace {
 
-// ---- the straightforward walks, as oracles for the fast searches
-
-bool lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xF5); }
-bool trail(uint8_t c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
-
-int32_t walkFirst(const std::string& s, uint8_t ch, bool last) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.c_str());
-    int32_t found = -1;
-    for (int32_t i = 0;; ++i) {
-        if (p[i] == ch) {
-            found = i;
-            if (!last) return i;
-        }
-        if (p[i] == 0) return found;
-        if (lead(p[i]) && trail(p[i + 1])) ++i;
-    }
-}
-
-int32_t walkSet(const std::string& s, const std::string& set, bool last) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.c_str());
-    int32_t found = -1;
-    for (int32_t i = 0; p[i] != 0; ++i) {
-        if (lead(p[i]) && trail(p[i + 1])) {
-            ++i;
-            continue;
-        }
-        if (set.find(char(p[i])) != std::string::npos) {
-            found = i;
-            if (!last) return i;
-        }
-    }
-    return found;
-}
+using qeltest::sjis::lead;
+using qeltest::sjis::trail;
+using qeltest::sjis::walkSet;
+int32_t walkFirst(const std::string& s, uint8_t ch, bool last) { return qeltest::sjis::walkChr(s, ch, last); }
 
 // Horspool on the terminated text, window by window, never past its end.
 int32_t horspoolOnTerminated(const std::string& text, const std::string& pat) {
@@ -217,9 +189,9 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnRandomText) {
         }
         expectEnginesAgree(s);
         for (const std::string& set : sets) {
-            ASSERT_EQ(qelSJIS_StrChrSearchInStr(s.c_str(), set.c_str()), walkSet(s, set, false))
+            ASSERT_EQ(qelSJIS_StrChrSearchInStr(s.c_str(), set.c_str()), walkSet(s, set.c_str(), false))
                 << qeltest::hex(s.data(), s.size()) << " set " << qeltest::hex(set.data(), set.size());
-            ASSERT_EQ(qelSJIS_StrChrSearchInStrLast(s.c_str(), set.c_str()), walkSet(s, set, true))
+            ASSERT_EQ(qelSJIS_StrChrSearchInStrLast(s.c_str(), set.c_str()), walkSet(s, set.c_str(), true))
                 << qeltest::hex(s.data(), s.size()) << " set " << qeltest::hex(set.data(), set.size());
         }
     }
