@@ -24,6 +24,7 @@ int main(int argc, char **argv) {
     failures += tour_io(workDir);
     failures += tour_hash(workDir);
     failures += tour_crc(workDir);
+    failures += tour_paths(workDir);
     printf("\n%s\n", failures ? "tour: some steps FAILED" : "tour: all steps succeeded");
     return failures != 0;
 }
