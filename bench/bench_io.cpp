@@ -92,6 +92,37 @@ void peerMemoryRead(benchmark::State& state) {
     report(state);
 }
 
+// The memory stream's own read and write, without the generic stream's
+// record in between, beside the same copies.
+void oursMemoryStreamWrite(benchmark::State& state) {
+    const auto piece = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> src(piece, 1);
+    QEL_MEMORYSTREAM* m = qelAllocMemoryStream(kTotal);
+    for (auto _ : state) {
+        qelMemoryStreamSeek(m, 0, eqelMemoryStreamSeekSet);
+        for (uint32_t done = 0; done < kTotal; done += piece) qelMemoryStreamWrite(m, src.data(), piece);
+        benchmark::ClobberMemory();
+    }
+    qelFreeMemoryStream(&m);
+    report(state);
+}
+
+void oursMemoryStreamRead(benchmark::State& state) {
+    const auto piece = static_cast<uint32_t>(state.range(0));
+    std::vector<uint8_t> data(kTotal, 1), dst(piece);
+    QEL_MEMORYSTREAM* m = qelAllocMemoryStream(kTotal);
+    qelMemoryStreamWrite(m, data.data(), kTotal);
+    uint32_t n = 0;
+    for (auto _ : state) {
+        qelMemoryStreamSeek(m, 0, eqelMemoryStreamSeekSet);
+        for (uint32_t done = 0; done < kTotal; done += piece) qelMemoryStreamRead(m, dst.data(), piece, &n);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    qelFreeMemoryStream(&m);
+    report(state);
+}
+
 // Typed reads of big-endian data: each 32-bit element reversed, beside a
 // plain copy followed by a byte-swap loop.
 void oursMemoryRead32Swapped(benchmark::State& state) {
@@ -204,6 +235,8 @@ constexpr uint32_t kBuffered = 0, kFile64 = eqelFile64Read;
 
 QELBENCH_PAIR("stream memory write", oursMemoryWrite, peerMemoryWrite, Arg(64)->Arg(4096)->Arg(65536));
 QELBENCH_PAIR("stream memory read", oursMemoryRead, peerMemoryRead, Arg(64)->Arg(4096)->Arg(65536));
+QELBENCH_PAIR("memory stream write", oursMemoryStreamWrite, peerMemoryWrite, Arg(64)->Arg(4096));
+QELBENCH_PAIR("memory stream read", oursMemoryStreamRead, peerMemoryRead, Arg(64)->Arg(4096));
 QELBENCH_PAIR("stream memory read32 swapped", oursMemoryRead32Swapped, peerMemoryRead32Swapped,
               Arg(4096));
 QELBENCH_PAIR("stream file write", oursFileWrite<kBuffered>, peerFileWrite, Arg(64)->Arg(4096)->Arg(65536));

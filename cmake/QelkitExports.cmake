@@ -47,6 +47,9 @@ function(qelkit_generate_exports list outdir)
   set(elf_full "")
   set(pe3 "")
   set(elf3 "")
+  # One line per standard-call row, for the test that sums each declaration's
+  # argument sizes and compares the sum with the listed bytes.
+  set(bytes_rows "")
   set(seen "")
   set(seen_ord "")
   foreach(row IN LISTS rows)
@@ -60,6 +63,7 @@ function(qelkit_generate_exports list outdir)
     endif()
     list(APPEND seen ${name})
     if(conv STREQUAL "std")
+      string(APPEND bytes_rows "QELKIT_EXPORT_ROW(${name}, ${bytes})\n")
       string(APPEND def_full "  _${name}@${bytes} = ${name}@${bytes}\n")
       string(APPEND imp_full "  ${name}@${bytes} == _${name}@${bytes}\n")
       string(APPEND pe_full "_${name}@${bytes}\n")
@@ -91,7 +95,8 @@ function(qelkit_generate_exports list outdir)
                "qelkit_cDLLMT.imp.def|LIBRARY qelkit_cDLLMT.dll\n${imp_full}"
                "qelkit3.def|${def3}" "qelkit_c.map|${map_full}" "qelkit3.map|${map3}"
                "qelkit_c.pe.expected|${pe_full}" "qelkit_c.elf.expected|${elf_full}"
-               "qelkit3.pe.expected|${pe3}" "qelkit3.elf.expected|${elf3}")
+               "qelkit3.pe.expected|${pe3}" "qelkit3.elf.expected|${elf3}"
+               "export_bytes.inc|${bytes_rows}")
     string(FIND "${pair}" "|" bar)
     string(SUBSTRING "${pair}" 0 ${bar} fname)
     math(EXPR start "${bar} + 1")

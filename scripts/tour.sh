@@ -11,7 +11,9 @@ trap 'rm -rf "$work"' EXIT
 
 for preset in native win32; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs" --target tour
+  # The tour and every deliverable, so that each library and import library
+  # the README's link lines name is there afterwards.
+  cmake --build --preset "$preset" -j "$jobs" --target tour qelkit_cDLL qelkit_cDLLMT qelkit3
 done
 
 echo "######## native: build/native/bin/tour against libqelkit_c.so"

@@ -64,12 +64,16 @@ void QELCAPI qelErrorMessage(const char *condition, const char *file, int32_t li
 #define QELKIT_SOURCE_FILE __FILE__
 #endif
 
-/* Ends the process through the fatal-error report when cond holds. cond names
-   the broken state ("NULL==p"), and its text goes into the report. */
+/* Fires when its condition is TRUE, unlike the C library's assert: the
+   condition names the broken state ("NULL==p"), and when it holds the process
+   ends through the fatal-error report, which quotes the condition's text.
+   The name and the report's text are kept as they are for existing callers;
+   QELKIT_FATAL_IF is the same check under a name that reads the right way. */
 #define QELKIT_ASSERT(cond)                                                        \
     do {                                                                           \
         if (cond) qelErrorMessage(#cond, QELKIT_SOURCE_FILE, __LINE__, NULL);      \
     } while (0)
+#define QELKIT_FATAL_IF(cond) QELKIT_ASSERT(cond)
 
 /* ------------------------------------------------ bounded copies and compares */
 
@@ -79,6 +83,13 @@ QEL_RESULT QELAPI qel_memmove(void *dst, uint32_t dstSize, const void *src, uint
 QEL_RESULT QELAPI qel_strcpy(char *dst, uint32_t dstSize, const char *src, uint32_t count);
 QEL_RESULT QELAPI qel_strcpy_amap(char *dst, uint32_t dstSize, const char *src, uint32_t count);
 QEL_RESULT QELAPI qel_strcpy_amap2(char *dst, uint32_t dstSize, const char *src);
+/* Appends: the check (length + count + 1 <= dstSize) and amap's count
+   (dstSize - length - 1) use the stated present length; the characters go
+   behind the destination's real terminator, found within dstSize. Where the
+   real text leaves less room than stated, qel_strcat refuses and amap cuts;
+   a destination without a terminator within dstSize has no room. The "2"
+   forms measure the destination within dstSize. Nothing is written past
+   dstSize. */
 QEL_RESULT QELAPI qel_strcat(char *dst, uint32_t dstSize, uint32_t length, const char *src,
                              uint32_t count);
 QEL_RESULT QELAPI qel_strcat2(char *dst, uint32_t dstSize, const char *src);

@@ -1,5 +1,6 @@
 // The memory stream (an owned block with a read/write position) and the
-// memory-stream adapter (the same record over the caller's memory).
+// memory-stream adapter (the same record over the caller's memory). Loading
+// from and dumping to files is the file layer's (io/qelMemoryStreamFile.cpp).
 //
 // A resize or a load may leave the position beyond the end of a smaller
 // block; it stays there until a seek brings it back. Reads and writes fail
@@ -7,19 +8,12 @@
 // the position" take the whole block.
 #include <qelkit/qelcontainers.h>
 #include <qelkit/qelcore.h>
-#include <qelkit/qelio.h>
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "containers/qelMemoryStreamAccess.h"
 
 namespace {
-
-uint32_t bytesLeft(const QEL_MEMORYSTREAM* s) { return s->mSize - s->mSeekPoint; }
-
-uint32_t writtenBytes(const QEL_MEMORYSTREAM* s) {
-    return s->mSeekPoint < s->mSize ? s->mSeekPoint : s->mSize;
-}
 
 bool fits(const QEL_MEMORYSTREAM* s, uint32_t count) {
     return uint64_t(s->mSeekPoint) + count <= s->mSize;
@@ -126,14 +120,12 @@ uint8_t* QELAPI qelMemoryStreamPointer(const QEL_MEMORYSTREAM* stream) { return 
 
 QEL_RESULT QELAPI qelMemoryStreamRead(QEL_MEMORYSTREAM* stream, void* dst, uint32_t count,
                                       uint32_t* pRead) {
-    if (stream == nullptr || pRead == nullptr) return eqelArgumentError;
-    if (stream->mSeekPoint > stream->mSize) return eqelFailed;
-    if (stream->mSeekPoint == stream->mSize) return eqelBufferTooSmall;
-    const uint32_t n = count < bytesLeft(stream) ? count : bytesLeft(stream);
-    qel_memcpy(dst, n, stream->mData + stream->mSeekPoint, n);
-    stream->mSeekPoint += n;
-    *pRead = n;
-    return eqelSucceeded;
+    if (pRead == nullptr) return eqelArgumentError;
+    if (stream == nullptr) {
+        *pRead = 0;
+        return eqelArgumentError;
+    }
+    return qelkit::memoryStreamRead(stream, dst, count, pRead);
 }
 
 QEL_RESULT QELAPI qelMemoryStreamGet8(QEL_MEMORYSTREAM* stream, uint8_t* pByte) {
@@ -146,10 +138,7 @@ QEL_RESULT QELAPI qelMemoryStreamGet8(QEL_MEMORYSTREAM* stream, uint8_t* pByte) 
 
 QEL_RESULT QELAPI qelMemoryStreamWrite(QEL_MEMORYSTREAM* stream, const void* data, uint32_t count) {
     if (stream == nullptr) return eqelArgumentError;
-    if (!fits(stream, count)) return eqelFailed;
-    qel_memcpy(stream->mData + stream->mSeekPoint, bytesLeft(stream), data, count);
-    stream->mSeekPoint += count;
-    return eqelSucceeded;
+    return qelkit::memoryStreamWrite(stream, data, count);
 }
 
 QEL_RESULT QELAPI qelMemoryStreamPut8(QEL_MEMORYSTREAM* stream, uint32_t value) {
@@ -184,7 +173,7 @@ QEL_RESULT QELAPI qelMemoryStreamWriteToMemory(const QEL_MEMORYSTREAM* stream, v
     switch (mode) {
         case 0: count = stream->mSize; break;
         case 1: count = dstSize < stream->mSize ? dstSize : stream->mSize; break;
-        case 3: count = writtenBytes(stream); break;
+        case 3: count = qelkit::memoryStreamWrittenBytes(stream); break;
         default: return eqelFailed;
     }
     return qel_memcpy(dst, dstSize, stream->mData, count);
@@ -213,33 +202,6 @@ QEL_RESULT QELAPI qelMemoryStreamLoadFromMemory(QEL_MEMORYSTREAM* stream, const 
     const QEL_RESULT r = qelMemoryStreamResize(stream, size);
     if (QELKIT_FAILED(r)) return r;
     return qel_memcpy(stream->mData, stream->mSize, data, size);
-}
-
-QEL_RESULT QELAPI qelMemoryStreamLoadFromFile(QEL_MEMORYSTREAM* stream, const char* path,
-                                              uint32_t limit, uint32_t mode) {
-    if (!qelFileExist(path)) return eqelFileNotFound;
-    // The full 64-bit size: a file of 4 GiB or more must not pass for the
-    // small file its low 32 bits describe.
-    qelkit::platform::FileStatus status{};
-    if (!qelkit::platform::queryFileStatus(path, &status)) return eqelFileNotFound;
-    uint32_t loadSize;
-    switch (mode) {
-        case 0:
-            if (status.size > limit) return eqelFailed;
-            loadSize = static_cast<uint32_t>(status.size);
-            break;
-        case 1: loadSize = status.size > limit ? limit : static_cast<uint32_t>(status.size); break;
-        default: return eqelArgumentError;
-    }
-    const QEL_RESULT r = qelMemoryStreamResize(stream, loadSize);
-    if (QELKIT_FAILED(r)) return r;
-    uint32_t read = 0;
-    return qelLoadBinary(stream->mData, loadSize, path, &read);
-}
-
-QEL_RESULT QELAPI qelMemoryStreamDump(const QEL_MEMORYSTREAM* stream, const char* path,
-                                      int32_t flag) {
-    return qelSaveBinary(stream->mData, flag ? writtenBytes(stream) : stream->mSize, path);
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The processor features that select the library's accelerated code paths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qelkit {
@@ -27,7 +28,40 @@ uint32_t cpuFeatures();
 
 inline bool cpuHas(uint32_t features) { return (cpuFeatures() & features) == features; }
 
+// One code path of an operation: its function (null where this build has no
+// such code), the features the processor needs for it, and a name for tests
+// and notes. An operation lists its paths fastest first and ends with the
+// portable one, which needs nothing; pickPath takes the first that runs, and
+// the agreement tests loop over the same table.
+template <class Fn>
+struct CodePath {
+    Fn fn;
+    uint32_t features;
+    const char* name;
+};
+
+template <class Fn>
+inline bool pathRuns(const CodePath<Fn>& path) {
+    return path.fn != nullptr && cpuHas(path.features);
+}
+
+template <class Fn, size_t N>
+inline Fn pickPath(const CodePath<Fn> (&paths)[N]) {
+    static_assert(N >= 1, "a table ends with its portable path");
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (pathRuns(paths[i])) return paths[i].fn;
+    return paths[N - 1].fn;
+}
+
 }  // namespace qelkit
+
+// A path's function where this build compiles x86 code for it, else null, so
+// that a table names every path once and no target needs a stub.
+#if defined(__x86_64__) || defined(__i386__)
+#define QELKIT_X86_PATH(fn) (fn)
+#else
+#define QELKIT_X86_PATH(fn) nullptr
+#endif
 
 // Entry points of SIMD code realign the stack on 32-bit x86, where callers
 // may keep only 4-byte alignment and spilled vectors need 16.

@@ -42,7 +42,7 @@ uint32_t QELAPI qelRandom(uint32_t* state, uint32_t maximum) {
 }
 
 uint32_t QELAPI qelPrime79(uint32_t n) {
-    QELKIT_ASSERT(n > 79);
+    QELKIT_FATAL_IF(n > 79);
     return n * n - 79 * n + 1601;
 }
 

@@ -4,9 +4,12 @@
 
 #include <cstring>
 
+#include "core/qelCopy.h"
+
 namespace {
 
 size_t boundedLength(const char* s, size_t limit) {
+    if (limit == 0) return 0;  // an empty area may come with a null address
     const void* end = std::memchr(s, 0, limit);
     return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : limit;
 }
@@ -28,41 +31,40 @@ void copyPadded(char* dst, const char* src, uint32_t count) {
     std::memset(dst + n, 0, count - n);
 }
 
-// Copies up to 64 bytes with a pair of overlapping fixed-size moves, which the
-// compiler turns into a few unaligned loads and stores: for the short copies
-// that dominate the library's own use, that saves the call into the C library.
-inline void copyShort(uint8_t* d, const uint8_t* s, uint32_t n) {
-    if (n >= 32) {
-        std::memcpy(d, s, 32);
-        std::memcpy(d + n - 32, s + n - 32, 32);
-    } else if (n >= 16) {
-        std::memcpy(d, s, 16);
-        std::memcpy(d + n - 16, s + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(d, s, 8);
-        std::memcpy(d + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(d, s, 4);
-        std::memcpy(d + n - 4, s + n - 4, 4);
-    } else {
-        for (uint32_t i = 0; i < n; ++i) d[i] = s[i];
-    }
-}
+// How much an append may add. The checks and the count of characters are the
+// ones the caller's present length gives; the append itself goes behind the
+// real terminator, found within the destination, and where the real text is
+// longer than stated it is cut or refused by that as well, so no write ever
+// passes the destination's end. A destination without a terminator within
+// its size has no room.
+struct AppendPlan {
+    char* at;         // where the appended characters go
+    uint32_t room;    // how many of them may be written there
+    bool fits;        // the whole count fits by the stated and the real length
+};
 
-// Where an append goes: behind the destination's terminator, but never behind
-// the present length the caller vouched for, so the bound check stays true.
-char* appendPoint(char* dst, uint32_t length) { return dst + boundedLength(dst, length); }
+AppendPlan planAppend(char* dst, uint32_t dstSize, uint32_t length, uint32_t count) {
+    const size_t real = boundedLength(dst, dstSize);
+    AppendPlan plan{dst + real, 0, false};
+    if (real == dstSize) return plan;  // no terminator: nothing may be added
+    const uint64_t stated = uint64_t(length) + count + 1;
+    const uint64_t actual = uint64_t(real) + count + 1;
+    plan.fits = stated <= dstSize && actual <= dstSize;
+    // As many as fit by the stated length (none once it fills the size) ...
+    uint64_t room = stated <= dstSize ? count : (uint64_t(length) + 1 < dstSize ? dstSize - length - 1 : 0);
+    // ... and never more than the real text leaves.
+    if (room > dstSize - real - 1) room = dstSize - real - 1;
+    plan.room = static_cast<uint32_t>(room);
+    return plan;
+}
 
 }  // namespace
 
 extern "C" {
 
-QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qel_memcpy(void* dst, uint32_t dstSize, const void* src, uint32_t count) {
     if (count > dstSize) return eqelFailed;
-    if (count <= 64)
-        copyShort(static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), count);
-    else
-        std::memcpy(dst, src, count);
+    qelkit::copyBytes(dst, src, count);
     return eqelSucceeded;
 }
 
@@ -98,29 +100,27 @@ QEL_RESULT QELAPI qel_strcpy_amap2(char* dst, uint32_t dstSize, const char* src)
 
 QEL_RESULT QELAPI qel_strcat(char* dst, uint32_t dstSize, uint32_t length, const char* src,
                              uint32_t count) {
-    // Compared in 64 bits so that no sum wraps past the bound.
-    if (uint64_t(length) + count + 1 > dstSize) return eqelFailed;
-    appendText(appendPoint(dst, length), src, count);
+    const AppendPlan plan = planAppend(dst, dstSize, length, count);
+    if (!plan.fits) return eqelFailed;
+    appendText(plan.at, src, count);
     return eqelSucceeded;
 }
 
 QEL_RESULT QELAPI qel_strcat2(char* dst, uint32_t dstSize, const char* src) {
-    return qel_strcat(dst, dstSize, static_cast<uint32_t>(std::strlen(dst)), src,
+    return qel_strcat(dst, dstSize, static_cast<uint32_t>(boundedLength(dst, dstSize)), src,
                       static_cast<uint32_t>(std::strlen(src)));
 }
 
 QEL_RESULT QELAPI qel_strcat_amap(char* dst, uint32_t dstSize, uint32_t length, const char* src,
                                   uint32_t count) {
-    if (uint64_t(length) + count + 1 <= dstSize) return qel_strcat(dst, dstSize, length, src, count);
-    if (uint64_t(length) + 1 <= dstSize) {
-        char* at = appendPoint(dst, length);
-        appendText(at, src, dstSize - 1 - static_cast<uint32_t>(at - dst));
-    }
-    return eqelOutOfRange;
+    const AppendPlan plan = planAppend(dst, dstSize, length, count);
+    // A destination without a terminator within its size is left as it is.
+    if (plan.at != dst + dstSize) appendText(plan.at, src, plan.room);
+    return plan.fits ? eqelSucceeded : eqelOutOfRange;
 }
 
 QEL_RESULT QELAPI qel_strcat_amap2(char* dst, uint32_t dstSize, const char* src) {
-    return qel_strcat_amap(dst, dstSize, static_cast<uint32_t>(std::strlen(dst)), src,
+    return qel_strcat_amap(dst, dstSize, static_cast<uint32_t>(boundedLength(dst, dstSize)), src,
                            static_cast<uint32_t>(std::strlen(src)));
 }
 

@@ -113,7 +113,8 @@ void load(QEL_CRC* crc, const uint8_t* p, const uint8_t* end, Path path) {
     uint32_t reg = crc->mRegister;
 
     const size_t n = size_t(end - p);
-    if (path != Path::Table && n >= kFoldFrom && foldApplies(crc)) {
+    const FoldFunctions* fold = foldFits(crc) ? foldFunctions() : nullptr;
+    if (path != Path::Table && n >= kFoldFrom && fold != nullptr) {
         const uint32_t shift = 32 - width;
         const uint32_t poly32 = crc->mPoly << shift;
         const bool reflected = crc->mRefIn != 0;
@@ -126,9 +127,9 @@ void load(QEL_CRC* crc, const uint8_t* p, const uint8_t* end, Path path) {
         if (k != nullptr) {
             const size_t whole = n & ~size_t(15);
             if (reflected)
-                reg = foldReflected(reg, p, whole, *k);
+                reg = fold->reflected(reg, p, whole, *k);
             else
-                reg = foldNormal((reg & widthMask(width)) << shift, p, whole, *k) >> shift;
+                reg = fold->normal((reg & widthMask(width)) << shift, p, whole, *k) >> shift;
             p += whole;
         }
     }

@@ -108,8 +108,6 @@ const FoldConstants* knownFoldConstants(uint32_t poly32, bool reflected) {
 
 #define QELCRC_TARGET __attribute__((target("sse2,ssse3,pclmul"))) QELKIT_ALIGN_STACK
 
-bool foldSupported() { return cpuHas(kCpuPclmul | kCpuSsse3); }
-
 namespace {
 
 QELCRC_TARGET inline __m128i constants(const uint64_t pair[2]) {
@@ -186,22 +184,23 @@ QELCRC_TARGET uint32_t foldAll(uint32_t reg, const uint8_t* p, size_t n, const F
     return Order::reduce(x0, k);
 }
 
-}  // namespace
-
-uint32_t foldReflected(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k) {
+uint32_t foldReflectedClmul(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k) {
     return foldAll<Reflected>(reg, p, n, k);
 }
 
-uint32_t foldNormal(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k) {
+uint32_t foldNormalClmul(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k) {
     return foldAll<Normal>(reg, p, n, k);
 }
 
-#else  // no carry-less multiplication on this processor family
+constexpr FoldFunctions kClmul = {foldReflectedClmul, foldNormalClmul};
 
-bool foldSupported() { return false; }
-uint32_t foldReflected(uint32_t reg, const uint8_t*, size_t, const FoldConstants&) { return reg; }
-uint32_t foldNormal(uint32_t reg, const uint8_t*, size_t, const FoldConstants&) { return reg; }
+}  // namespace
 
 #endif
+
+const CodePath<const FoldFunctions*> kFoldPaths[2] = {
+    {QELKIT_X86_PATH(&kClmul), kCpuPclmul | kCpuSsse3, "PCLMULQDQ folding"},
+    {nullptr, 0, "table"},
+};
 
 }  // namespace qelkit::crc

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/qelCpuFeatures.h"
+
 namespace qelkit::crc {
 
 // Multipliers for one polynomial and bit order. Each pair is laid out as the
@@ -28,13 +30,20 @@ FoldConstants deriveFoldConstants(uint32_t poly32, bool reflected);
 // any other parameter set.
 const FoldConstants* knownFoldConstants(uint32_t poly32, bool reflected);
 
-// True when the processor has the instructions (PCLMULQDQ and SSSE3).
-bool foldSupported();
-
 // The register after n bytes at p; n is a multiple of 16 and at least 16. The
 // reflected form takes and gives the register as the table method keeps it;
 // the normal form takes and gives it in its top bits (width-32 form).
-uint32_t foldReflected(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k);
-uint32_t foldNormal(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k);
+struct FoldFunctions {
+    uint32_t (*reflected)(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k);
+    uint32_t (*normal)(uint32_t reg, const uint8_t* p, size_t n, const FoldConstants& k);
+};
+
+// The folding paths, fastest first; the last entry is the table method,
+// which has no folding functions (null).
+extern const CodePath<const FoldFunctions*> kFoldPaths[2];
+
+// The folding this processor runs, or null: the table method only.
+inline const FoldFunctions* foldFunctions() { return pickPath(kFoldPaths); }
+inline bool foldSupported() { return foldFunctions() != nullptr; }
 
 }  // namespace qelkit::crc

@@ -52,9 +52,6 @@ inline void store64be(uint8_t* p, uint64_t v) {
 // Writes the 2n lowercase hexadecimal characters of n bytes and a zero byte.
 void formatHex(const uint8_t* bytes, uint32_t n, char* text);
 
-// Wipes memory that held key material; the compiler may not drop the stores.
-using qelkit::wipe;
-
 // ---- partial blocks
 
 // Appends n bytes to a block-buffered message: fills the partial block of
@@ -82,6 +79,33 @@ inline uint32_t bufferedLoad(uint8_t* block, uint32_t used, const uint8_t* src, 
     }
     if (n != 0) std::memcpy(block, src, n);
     return n;
+}
+
+// ---- padding
+
+// The end of every message of the MD and SHA block family: 0x80, zeros, and
+// the message's bit count in the last L bytes of a block, one block more when
+// fewer than L bytes are free behind the 0x80. count holds the bit count as
+// L / 4 words, least significant first; MD writes the field little-endian,
+// SHA big-endian. Hands the one or two blocks to blocks(p, count) and returns
+// the number of bytes the padding added (for records whose count goes on as
+// if the padding had been loaded).
+template <uint32_t B, uint32_t L, std::endian Order, class Blocks>
+inline uint32_t padFinal(const uint8_t* block, uint32_t used, const uint32_t* count, Blocks&& blocks) {
+    static_assert(L % 4 == 0 && L < B);
+    uint8_t tail[2 * B] = {};
+    std::memcpy(tail, block, used);
+    tail[used] = 0x80;
+    const uint32_t length = used < B - L ? B : 2 * B;
+    uint8_t* field = tail + length - L;
+    for (uint32_t i = 0; i < L / 4; ++i) {
+        if constexpr (Order == std::endian::little)
+            store32le(field + 4 * i, count[i]);
+        else
+            store32be(field + L - 4 - 4 * i, count[i]);
+    }
+    blocks(static_cast<const uint8_t*>(tail), size_t(length / B));
+    return length - used;
 }
 
 // ---- the nine operations

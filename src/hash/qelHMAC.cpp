@@ -1,4 +1,5 @@
 // HMAC (RFC 2104) over the digests of the secure-hash dispatcher.
+#include "core/qelHeap.h"
 #include "hash/qelDigest.h"
 #include "hash/qelSecureHash.h"
 
@@ -70,8 +71,8 @@ QEL_RESULT QELAPI qelFreeHMAC(QEL_HMAC** ppHMAC) {
     if (ppHMAC == nullptr || *ppHMAC == nullptr) return eqelFailed;
     QEL_HMAC* hmac = *ppHMAC;
     // The key blocks and a context that has seen them hold key material.
-    wipe(hmac->mIpadKey, hmac->mBlockSize);
-    wipe(hmac->mOpadKey, hmac->mBlockSize);
+    qelkit::wipe(hmac->mIpadKey, hmac->mBlockSize);
+    qelkit::wipe(hmac->mOpadKey, hmac->mBlockSize);
     if (hmac->mIpadKey) qelFree(&hmac->mIpadKey);
     if (hmac->mOpadKey) qelFree(&hmac->mOpadKey);
     if (hmac->mHash) {
@@ -126,7 +127,7 @@ QEL_RESULT QELAPI qelHMACFinal(QEL_HMAC* hmac) {
     qelSecureHashLoad(hash, hmac->mOpadKey, hmac->mBlockSize);
     qelSecureHashLoad(hash, inner, digestSize);
     qelSecureHashFinal(hash);
-    wipe(inner, digestSize);
+    qelkit::wipe(inner, digestSize);
     return eqelSucceeded;
 }
 

@@ -1,5 +1,5 @@
 // MD4 (RFC 1320). The context, buffering, padding and digest output are those
-// of MD5; the digest reads themselves are MD5's operations (qelMD5.cpp).
+// of MD5, and the digest reads forward to MD5's protocol.
 #include <bit>
 
 #include "hash/qelMD5.h"
@@ -115,6 +115,13 @@ QEL_RESULT QELAPI qelMD4FinalDigest(QEL_MD4* context, void* dst, uint32_t dstSiz
 }
 QEL_RESULT QELAPI qelMD4FinalDigestStr(QEL_MD4* context, char* dst, uint32_t dstSize) {
     Md4::final(asMd5(context));
+    return Md5Protocol::digestStr(asMd5(context), dst, dstSize);
+}
+// The result reads are MD5's: the two contexts have one layout.
+QEL_RESULT QELAPI qelMD4Digest(const QEL_MD4* context, void* dst, uint32_t dstSize) {
+    return Md5Protocol::digest(asMd5(context), dst, dstSize);
+}
+QEL_RESULT QELAPI qelMD4DigestStr(const QEL_MD4* context, char* dst, uint32_t dstSize) {
     return Md5Protocol::digestStr(asMd5(context), dst, dstSize);
 }
 

@@ -120,21 +120,18 @@ template <class W>
     state[3] += d;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+
 // Two messages in the lanes 0 and 1 of one vector register; the upper lanes
 // ride along unused.
 typedef uint32_t PairWord __attribute__((vector_size(16)));
 
-#if defined(__x86_64__) || defined(__i386__)
-#define QELKIT_PAIR_TARGET __attribute__((target("sse2"))) QELKIT_ALIGN_STACK
-#else
-#define QELKIT_PAIR_TARGET
-#endif
-
 // Transforms `count` block pairs: block i of p1 into state1 and block i of p2
 // into state2. Each message word pair is loaded as two 32-bit words and
 // interleaved into one register.
-QELKIT_PAIR_TARGET void md5PairBlocks(uint32_t state1[4], const uint8_t* p1, uint32_t state2[4],
-                                      const uint8_t* p2, size_t count) {
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK void md5PairBlocksSse2(uint32_t state1[4], const uint8_t* p1,
+                                                                         uint32_t state2[4], const uint8_t* p2,
+                                                                         size_t count) {
     PairWord state[4];
     for (int i = 0; i < 4; ++i) state[i] = PairWord{state1[i], state2[i], 0, 0};
     for (; count != 0; --count, p1 += 64, p2 += 64) {
@@ -148,7 +145,20 @@ QELKIT_PAIR_TARGET void md5PairBlocks(uint32_t state1[4], const uint8_t* p1, uin
     }
 }
 
+#endif
+
+void md5PairBlocksPortable(uint32_t state1[4], const uint8_t* p1, uint32_t state2[4], const uint8_t* p2,
+                           size_t count) {
+    md5Blocks(state1, p1, count);
+    md5Blocks(state2, p2, count);
+}
+
 }  // namespace
+
+const CodePath<Md5PairBlocks> kMd5PairPaths[2] = {
+    {QELKIT_X86_PATH(md5PairBlocksSse2), kCpuSse2, "SSE2 lanes"},
+    {md5PairBlocksPortable, 0, "portable"},
+};
 
 void md5Blocks(uint32_t state[4], const uint8_t* p, size_t count) {
     for (; count != 0; --count, p += 64) {
@@ -167,6 +177,7 @@ void md5LoadPair(QEL_MD5* c1, const uint8_t* src1, QEL_MD5* c2, const uint8_t* s
         return;
     }
     if (n == 0) return;
+    const Md5PairBlocks pair = pickPath(kMd5PairPaths);
     const uint32_t used = mdBlockUsed(c1);
     mdCount(c1, n);
     mdCount(c2, n);
@@ -179,12 +190,12 @@ void md5LoadPair(QEL_MD5* c1, const uint8_t* src1, QEL_MD5* c2, const uint8_t* s
         }
         std::memcpy(c1->mBlock + used, src1, room);
         std::memcpy(c2->mBlock + used, src2, room);
-        md5PairBlocks(c1->mState, c1->mBlock, c2->mState, c2->mBlock, 1);
+        pair(c1->mState, c1->mBlock, c2->mState, c2->mBlock, 1);
         src1 += room;
         src2 += room;
         n -= room;
     }
-    md5PairBlocks(c1->mState, src1, c2->mState, src2, n / 64);
+    pair(c1->mState, src1, c2->mState, src2, n / 64);
     const uint32_t whole = n - n % 64;
     std::memcpy(c1->mBlock, src1 + whole, n % 64);
     std::memcpy(c2->mBlock, src2 + whole, n % 64);
@@ -218,16 +229,8 @@ QEL_RESULT QELAPI qelMD5FinalDigestStr(QEL_MD5* context, char* dst, uint32_t dst
 
 void QELAPI qelMD5LoadDouble(QEL_MD5* ctx1, const void* src1, uint32_t len, QEL_MD5* ctx2,
                              const void* src2, uint32_t len2) {
-    QELKIT_ASSERT(len != len2);
+    QELKIT_FATAL_IF(len != len2);
     md5LoadPair(ctx1, static_cast<const uint8_t*>(src1), ctx2, static_cast<const uint8_t*>(src2), len);
-}
-
-// MD4 reads its result through the MD5 operations: the two contexts have one layout.
-QEL_RESULT QELAPI qelMD4Digest(const QEL_MD4* context, void* dst, uint32_t dstSize) {
-    return Md5Protocol::digest(asMd5(context), dst, dstSize);
-}
-QEL_RESULT QELAPI qelMD4DigestStr(const QEL_MD4* context, char* dst, uint32_t dstSize) {
-    return Md5Protocol::digestStr(asMd5(context), dst, dstSize);
 }
 
 }  // extern "C"

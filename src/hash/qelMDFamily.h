@@ -55,18 +55,10 @@ struct MdTraits {
                          [c](const uint8_t* p, size_t blocks) { Blocks(c->mState, p, blocks); });
     }
 
-    // 0x80, zeros up to 56 bytes into a block (one more block if fewer than 8
-    // bytes were free behind the 0x80), the bit count low word first.
     static void final(Context* c) {
         if (c->mFlags & kMdFinished) return;
-        const uint32_t used = mdBlockUsed(c);
-        uint8_t tail[128] = {};
-        std::memcpy(tail, c->mBlock, used);
-        tail[used] = 0x80;
-        const uint32_t length = used < 56 ? 64 : 128;
-        store32le(tail + length - 8, c->mCount[0]);
-        store32le(tail + length - 4, c->mCount[1]);
-        Blocks(c->mState, tail, length / 64);
+        padFinal<64, 8, std::endian::little>(c->mBlock, mdBlockUsed(c), c->mCount,
+                                             [c](const uint8_t* p, size_t blocks) { Blocks(c->mState, p, blocks); });
         c->mFlags |= kMdFinished;
     }
 

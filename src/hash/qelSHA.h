@@ -2,11 +2,12 @@
 // accelerated), the traits behind the exported functions, and the choice of
 // transform.
 //
-// SHA-1 and SHA-256 take the accelerated transform whenever the processor has
-// the SHA extensions; the choice is made on each call from the cached feature
-// word (qelCpuFeatures.h), so contexts carry no extra field. SHA-512 chooses
-// once per context: mUseMMX, set by qelAllocSHA512, and checked against the
-// same word on every call.
+// Each algorithm lists its transforms in one table (qelCpuFeatures.h); the
+// choice is made on each call from the cached feature word, so contexts carry
+// no extra field. SHA-512 also records a choice per context, mUseMMX, set by
+// qelAllocSHA512 and checked against the same word on every call; its plain
+// transform makes the same choice inside, so contexts that keep mUseMMX 0
+// (SHA-384's) are as fast.
 #pragma once
 
 #include "core/qelCpuFeatures.h"
@@ -22,22 +23,28 @@ using Sha64Blocks = void (*)(uint64_t* state, const uint8_t* blocks, size_t coun
 extern const uint32_t kSha256K[64];
 extern const uint64_t kSha512K[80];
 
+// The portable transforms.
 void sha1BlocksPlain(uint32_t* state, const uint8_t* blocks, size_t count);
 void sha256BlocksPlain(uint32_t* state, const uint8_t* blocks, size_t count);
-void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
 
-// The accelerated transforms, or null where this build has none. The caller
-// makes sure the processor has what sha*Accelerated() names.
-extern const Sha32Blocks kSha1BlocksShaNi;
-extern const Sha32Blocks kSha256BlocksShaNi;
-extern const Sha64Blocks kSha512BlocksSimd;
-// The feature bits each of them needs.
-uint32_t shaNiFeatures();
-uint32_t sha512SimdFeatures();
+// The x86 transforms (qelSHA_x86.cpp, qelSHA512_x86.cpp); only x86 builds
+// have them, and only the path tables below name them.
+void sha1BlocksShaNi(uint32_t* state, const uint8_t* blocks, size_t count);
+void sha256BlocksShaNi(uint32_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksAvx2(uint64_t* state, const uint8_t* blocks, size_t count);
+
+// Every transform of each algorithm, fastest first, the portable one last.
+extern const CodePath<Sha32Blocks> kSha1Paths[2];
+extern const CodePath<Sha32Blocks> kSha256Paths[2];
+extern const CodePath<Sha64Blocks> kSha512Paths[2];
 
 // The transforms the library uses on this processor.
-Sha32Blocks sha1Blocks();
-Sha32Blocks sha256Blocks();
+inline Sha32Blocks sha1Blocks() { return pickPath(kSha1Paths); }
+inline Sha32Blocks sha256Blocks() { return pickPath(kSha256Paths); }
+// SHA-512's compression for every context: the fastest transform this
+// processor runs. SHA-384 contexts, which keep mUseMMX 0, take it too.
+void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count);
 // What qelAllocSHA512 stores in mUseMMX: 1 when the SIMD transform can run.
 uint32_t sha512UseSimd();
 
@@ -70,20 +77,13 @@ struct Sha32Traits {
                                         [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
     }
 
-    // 0x80, zeros up to 56 bytes into a block, then the bit count of the
-    // message, big-endian. The count field ends up as if the padding had been
-    // loaded: it is then no longer the message length.
+    // The count field ends up as if the padding had been loaded: it is then
+    // no longer the message length.
     static void finalWith(Context* c, Sha32Blocks blocks) {
         if (c->mFinished) return;
-        const uint32_t used = c->mBlockLen;
-        uint8_t tail[128] = {};
-        std::memcpy(tail, c->mBlock, used);
-        tail[used] = 0x80;
-        const uint32_t length = used < 56 ? 64 : 128;
-        store32be(tail + length - 8, c->mCount[1]);
-        store32be(tail + length - 4, c->mCount[0]);
-        blocks(c->mState, tail, length / 64);
-        addCount(c, length - used);
+        const uint32_t added = padFinal<64, 8, std::endian::big>(
+            c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
+        addCount(c, added);
         c->mBlockLen = 0;
         c->mFinished = 1;
     }
@@ -116,8 +116,7 @@ struct Sha512Common {
     // mUseMMX asks for the SIMD transform; the processor must also have it
     // (the cached feature word), so that a field set by hand cannot fault.
     static Sha64Blocks transform(const Context* c) {
-        return c->mUseMMX && kSha512BlocksSimd && cpuHas(sha512SimdFeatures()) ? kSha512BlocksSimd
-                                                                               : sha512BlocksPlain;
+        return c->mUseMMX && pathRuns(kSha512Paths[0]) ? kSha512Paths[0].fn : sha512BlocksPlain;
     }
     static void start(Context* c, const uint64_t (&initial)[8]);  // keeps mUseMMX
     static void load(Context* c, const uint8_t* src, uint32_t n);

@@ -39,9 +39,10 @@ void sha1BlocksPlain(uint32_t* state, const uint8_t* p, size_t count) {
     }
 }
 
-Sha32Blocks sha1Blocks() {
-    return kSha1BlocksShaNi && cpuHas(shaNiFeatures()) ? kSha1BlocksShaNi : sha1BlocksPlain;
-}
+const CodePath<Sha32Blocks> kSha1Paths[2] = {
+    {QELKIT_X86_PATH(sha1BlocksShaNi), kCpuSha | kCpuSse41 | kCpuSsse3, "SHA extensions"},
+    {sha1BlocksPlain, 0, "portable"},
+};
 
 void Sha1::init(Context* c) {
     static constexpr uint32_t kInitial[5] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u, 0xc3d2e1f0u};

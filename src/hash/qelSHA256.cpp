@@ -59,9 +59,10 @@ void sha256BlocksPlain(uint32_t* state, const uint8_t* p, size_t count) {
     }
 }
 
-Sha32Blocks sha256Blocks() {
-    return kSha256BlocksShaNi && cpuHas(shaNiFeatures()) ? kSha256BlocksShaNi : sha256BlocksPlain;
-}
+const CodePath<Sha32Blocks> kSha256Paths[2] = {
+    {QELKIT_X86_PATH(sha256BlocksShaNi), kCpuSha | kCpuSse41 | kCpuSsse3, "SHA extensions"},
+    {sha256BlocksPlain, 0, "portable"},
+};
 
 void Sha256::init(Context* c) {
     // The first 32 bits of the fractional parts of the square roots of the first 8 primes.

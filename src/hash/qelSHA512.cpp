@@ -1,5 +1,6 @@
-// SHA-512 and SHA-384 (FIPS 180-2): one record, one Load and one Final; the
-// two differ in their initial values and in how much of the state they show.
+// SHA-512 (FIPS 180-2), and the Load and Final that SHA-384 shares with it
+// (qelSHA384.cpp): one record for both; they differ in their initial values
+// and in how much of the state they show.
 #include <bit>
 #include <utility>
 
@@ -95,7 +96,7 @@ template <bool Schedule, size_t... R>
 
 }  // namespace
 
-void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
@@ -139,7 +140,7 @@ template <bool Schedule, size_t... I>
 
 }  // namespace
 
-void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
+void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     constexpr auto kSixteen = std::make_index_sequence<16>();
     uint64_t v[8];
     for (int i = 0; i < 8; ++i) v[i] = state[i];
@@ -157,7 +158,16 @@ void sha512BlocksPlain(uint64_t* state, const uint8_t* p, size_t count) {
 
 #endif
 
-uint32_t sha512UseSimd() { return kSha512BlocksSimd && cpuHas(sha512SimdFeatures()) ? 1 : 0; }
+const CodePath<Sha64Blocks> kSha512Paths[2] = {
+    {QELKIT_X86_PATH(sha512BlocksAvx2), kCpuAvx2 | kCpuBmi1 | kCpuBmi2, "AVX2 schedule, BMI rounds"},
+    {sha512BlocksPortable, 0, "portable"},
+};
+
+void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count) {
+    pickPath(kSha512Paths)(state, blocks, count);
+}
+
+uint32_t sha512UseSimd() { return pathRuns(kSha512Paths[0]) ? 1 : 0; }
 
 void Sha512Common::start(Context* c, const uint64_t (&initial)[8]) {
     for (int i = 0; i < 8; ++i) c->mState[i] = initial[i];
@@ -187,19 +197,14 @@ void Sha512Common::load(Context* c, const uint8_t* src, uint32_t n) {
                                      [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
 }
 
-// 0x80, zeros up to 112 bytes into a block, then the 128-bit bit count of the
-// message, big-endian. The count field ends up as if the padding had been
-// loaded: it is then no longer the message length.
+// The count field ends up as if the padding had been loaded: it is then no
+// longer the message length.
 void Sha512Common::final(Context* c) {
     if (c->mFinished) return;
-    const uint32_t used = c->mBlockLen;
-    uint8_t tail[256] = {};
-    std::memcpy(tail, c->mBlock, used);
-    tail[used] = 0x80;
-    const uint32_t length = used < 112 ? 128 : 256;
-    for (int i = 0; i < 4; ++i) store32be(tail + length - 4 - 4 * i, c->mCount[i]);
-    transform(c)(c->mState, tail, length / 128);
-    addCount(c, length - used);
+    const Sha64Blocks blocks = transform(c);
+    const uint32_t added = padFinal<128, 16, std::endian::big>(
+        c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
+    addCount(c, added);
     c->mBlockLen = 0;
     c->mFinished = 1;
 }
@@ -217,24 +222,10 @@ void Sha512::writeDigest(const Context* c, uint8_t* out) {
     for (int i = 0; i < 8; ++i) store64be(out + 8 * i, c->mState[i]);
 }
 
-void Sha384::init(Context* c) {
-    // The same for the ninth to sixteenth primes.
-    static constexpr uint64_t kInitial[8] = {
-        0xcbbb9d5dc1059ed8ull, 0x629a292a367cd507ull, 0x9159015a3070dd17ull, 0x152fecd8f70e5939ull,
-        0x67332667ffc00b31ull, 0x8eb44a8768581511ull, 0xdb0c2e0d64f98fa7ull, 0x47b5481dbefa4fa4ull,
-    };
-    start(c, kInitial);
-}
-
-void Sha384::writeDigest(const Context* c, uint8_t* out) {
-    for (int i = 0; i < 6; ++i) store64be(out + 8 * i, c->mState[i]);
-}
-
 namespace {
 using Sha512Protocol = DigestProtocol<Sha512>;
-using Sha384Protocol = DigestProtocol<Sha384>;
 
-// SHA-384 contexts keep the plain transform.
+// SHA-512 contexts record whether the SIMD transform can run (mUseMMX).
 QEL_SHA512* allocSha512() {
     auto* c = static_cast<QEL_SHA512*>(qelAllocate(sizeof(QEL_SHA512)));
     if (c == nullptr) return nullptr;
@@ -268,26 +259,6 @@ QEL_RESULT QELAPI qelSHA512FinalDigest(QEL_SHA512* context, void* dst, uint32_t 
 }
 QEL_RESULT QELAPI qelSHA512FinalDigestStr(QEL_SHA512* context, char* dst, uint32_t dstSize) {
     return Sha512Protocol::finalDigestStr(context, dst, dstSize);
-}
-
-QEL_SHA384* QELAPI qelAllocSHA384(void) { return Sha384Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeSHA384(QEL_SHA384** ppContext) { return releaseContext(ppContext); }
-void QELAPI qelSHA384Init(QEL_SHA384* context) { Sha384::init(context); }
-void QELAPI qelSHA384Load(QEL_SHA384* context, const void* src, uint32_t srcSize) {
-    Sha512::load(context, static_cast<const uint8_t*>(src), srcSize);
-}
-void QELAPI qelSHA384Final(QEL_SHA384* context) { Sha512::final(context); }
-QEL_RESULT QELAPI qelSHA384Digest(const QEL_SHA384* context, void* dst, uint32_t dstSize) {
-    return Sha384Protocol::digest(context, dst, dstSize);
-}
-QEL_RESULT QELAPI qelSHA384DigestStr(const QEL_SHA384* context, char* dst, uint32_t dstSize) {
-    return Sha384Protocol::digestStr(context, dst, dstSize);
-}
-QEL_RESULT QELAPI qelSHA384FinalDigest(QEL_SHA384* context, void* dst, uint32_t dstSize) {
-    return Sha384Protocol::finalDigest(context, dst, dstSize);
-}
-QEL_RESULT QELAPI qelSHA384FinalDigestStr(QEL_SHA384* context, char* dst, uint32_t dstSize) {
-    return Sha384Protocol::finalDigestStr(context, dst, dstSize);
 }
 
 }  // extern "C"

@@ -131,6 +131,8 @@ QELKIT_SHA512_INLINE void sixteen(std::index_sequence<R...>, uint64_t (&v)[8], u
 // block; the second block's rounds then only read their W+K. A last single
 // block is scheduled beside itself. The loops stay rolled over groups of
 // sixteen rounds so that the code is served from the decoded-op cache.
+}  // namespace
+
 QELKIT_SHA512_TARGET void sha512BlocksAvx2(uint64_t* state, const uint8_t* p, size_t count) {
     const __m256i reverse = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x08090a0b0c0d0e0fll, 0x0001020304050607ll));
     const __m256i rotr8 = _mm256_broadcastsi128_si256(_mm_set_epi64x(0x080f0e0d0c0b0a09ll, 0x0007060504030201ll));
@@ -167,18 +169,6 @@ QELKIT_SHA512_TARGET void sha512BlocksAvx2(uint64_t* state, const uint8_t* p, si
     }
 }
 
-}  // namespace
-
-const Sha64Blocks kSha512BlocksSimd = sha512BlocksAvx2;
-uint32_t sha512SimdFeatures() { return kCpuAvx2 | kCpuBmi1 | kCpuBmi2; }
-
-}  // namespace qelkit::hash
-
-#else
-
-namespace qelkit::hash {
-const Sha64Blocks kSha512BlocksSimd = nullptr;
-uint32_t sha512SimdFeatures() { return 0; }
 }  // namespace qelkit::hash
 
 #endif

@@ -47,6 +47,8 @@ QELKIT_SHANI_INLINE void sha1Groups(std::index_sequence<G...>, __m128i (&w)[4], 
     (sha1Group<int(G)>(w, abcd, e, prev), ...);
 }
 
+}  // namespace
+
 QELKIT_SHANI_TARGET void sha1BlocksShaNi(uint32_t* state, const uint8_t* p, size_t count) {
     const __m128i reverse = _mm_set_epi64x(0x0001020304050607ll, 0x08090a0b0c0d0e0fll);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1b);
@@ -70,6 +72,8 @@ QELKIT_SHANI_TARGET void sha1BlocksShaNi(uint32_t* state, const uint8_t* p, size
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1b));
     state[4] = uint32_t(_mm_extract_epi32(e, 3));
 }
+
+namespace {
 
 // ---- SHA-256
 //
@@ -96,6 +100,8 @@ QELKIT_SHANI_INLINE void sha256Groups(std::index_sequence<G...>, __m128i (&w)[4]
     (sha256Group<int(G)>(w, abef, cdgh), ...);
 }
 
+}  // namespace
+
 QELKIT_SHANI_TARGET void sha256BlocksShaNi(uint32_t* state, const uint8_t* p, size_t count) {
     const __m128i reverseWords = _mm_set_epi64x(0x0c0d0e0f08090a0bll, 0x0405060700010203ll);
     const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xb1);
@@ -117,20 +123,6 @@ QELKIT_SHANI_TARGET void sha256BlocksShaNi(uint32_t* state, const uint8_t* p, si
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-}  // namespace
-
-const Sha32Blocks kSha1BlocksShaNi = sha1BlocksShaNi;
-const Sha32Blocks kSha256BlocksShaNi = sha256BlocksShaNi;
-uint32_t shaNiFeatures() { return kCpuSha | kCpuSse41 | kCpuSsse3; }
-
-}  // namespace qelkit::hash
-
-#else
-
-namespace qelkit::hash {
-const Sha32Blocks kSha1BlocksShaNi = nullptr;
-const Sha32Blocks kSha256BlocksShaNi = nullptr;
-uint32_t shaNiFeatures() { return 0; }
 }  // namespace qelkit::hash
 
 #endif

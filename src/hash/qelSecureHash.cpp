@@ -1,4 +1,5 @@
 // The secure-hash dispatcher and the one-call digests by identifier.
+#include "core/qelHeap.h"
 #include "hash/qelSecureHash.h"
 
 #include "hash/qelDigest.h"
@@ -141,7 +142,7 @@ uint32_t qelSecureHashBlockSize(uint32_t algorithm) {
 
 void qelSecureHashWipe(QEL_SECURE_HASH* hash) {
     const Algorithm* a = findAlgorithm(hash->mAlgorithm);
-    if (a != nullptr) wipe(hash->mContext, a->contextSize);
+    if (a != nullptr) qelkit::wipe(hash->mContext, a->contextSize);
 }
 
 QEL_RESULT QELAPI qelSecureHashCalculateBinaryDigest(uint32_t algorithm, void* dst, uint32_t dstSize,

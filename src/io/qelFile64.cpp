@@ -69,6 +69,8 @@ QEL_RESULT QELAPI qelFile64Close(QEL_FILE64* file) {
 }
 
 QEL_RESULT QELAPI qelFile64Read(QEL_FILE64* file, void* buf, uint32_t count, uint32_t* pRead) {
+    // A failed read stores a count of 0, not the previous call's.
+    if (pRead) *pRead = 0;
     if (count > kMaxTransfer) return eqelArgumentError;
     platform::DescriptorError error = platform::DescriptorError::none;
     const int32_t n = platform::descriptorRead(file->mHandle, buf, count, &error);

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "containers/qelMemoryStreamAccess.h"
 #include "io/qelFile64.h"
+#include "platform/stdioFile.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ uint32_t kindOf(uint32_t flags) {
     return 0;
 }
 
-bool isMemoryKind(const QEL_STREAM* s) { return s->mKind == kMemory || s->mKind == kAdapter; }
+// mKind holds exactly one kind bit.
+bool isMemoryKind(const QEL_STREAM* s) { return (s->mKind & (kMemory | kAdapter)) != 0; }
 QEL_MEMORYSTREAM* memoryOf(const QEL_STREAM* s) { return static_cast<QEL_MEMORYSTREAM*>(s->mObject); }
 FILE* fileOf(const QEL_STREAM* s) { return static_cast<FILE*>(s->mObject); }
 QEL_FILE64* file64Of(const QEL_STREAM* s) { return static_cast<QEL_FILE64*>(s->mObject); }
@@ -57,40 +60,46 @@ void reverseElements(void* data, uint32_t count) {
 // file that has met its end gives eqelBufferTooSmall until a seek clears it.
 // Some run times (Wine's msvcrt among them) return nothing from a file not
 // open for reading without setting an indicator: a read that moves nothing and
-// sets nothing has failed.
+// sets nothing has failed. A stream is used by one thread at a time, so the
+// transfers and indicator tests go without the run time's per-call lock
+// where it has such forms (platform/stdioFile.h).
+namespace stdio = qelkit::platform::stdio;
+
 QEL_RESULT readFileFully(FILE* f, uint8_t* buf, uint32_t size, uint32_t* pRead) {
     uint32_t got = 0;
     for (;;) {
         *pRead = got;
-        if (std::ferror(f)) return eqelFailed;
-        if (std::feof(f)) return eqelBufferTooSmall;
+        if (stdio::error(f)) return eqelFailed;
+        if (stdio::atEnd(f)) return eqelBufferTooSmall;
         if (got < size) {
-            const size_t n = std::fread(buf + got, 1, size - got, f);
+            const size_t n = stdio::read(buf + got, size - got, f);
             got += static_cast<uint32_t>(n);
             *pRead = got;
-            if (n == 0 && !std::feof(f) && !std::ferror(f)) return eqelFailed;  // no progress
+            if (n == 0 && !stdio::atEnd(f) && !stdio::error(f)) return eqelFailed;  // no progress
         }
         if (got == size) return eqelSucceeded;
     }
 }
 
 QEL_RESULT readFileOnce(FILE* f, uint8_t* buf, uint32_t size, uint32_t* pRead) {
-    *pRead = size ? static_cast<uint32_t>(std::fread(buf, 1, size, f)) : 0;
-    if (std::feof(f)) return eqelBufferTooSmall;
-    if (std::ferror(f)) return eqelFailed;
+    *pRead = size ? static_cast<uint32_t>(stdio::read(buf, size, f)) : 0;
+    if (stdio::atEnd(f)) return eqelBufferTooSmall;
+    if (stdio::error(f)) return eqelFailed;
     if (*pRead == 0 && size != 0) return eqelFailed;
     return eqelSucceeded;
 }
 
+// Test the indicators, write what is left, stop once everything is written.
 QEL_RESULT writeFile(FILE* f, const uint8_t* data, uint32_t size) {
     uint32_t done = 0;
     for (;;) {
-        if (std::ferror(f)) return eqelFailed;
-        if (std::feof(f)) return eqelBufferTooSmall;
+        if (stdio::error(f)) return eqelFailed;
+        if (stdio::atEnd(f)) return eqelBufferTooSmall;
         if (done == size) return eqelSucceeded;
-        const size_t n = std::fwrite(data + done, 1, size - done, f);
+        const size_t n = stdio::write(data + done, size - done, f);
         done += static_cast<uint32_t>(n);
-        if (n == 0 && !std::ferror(f)) return eqelFailed;  // no progress
+        if (done == size) return eqelSucceeded;
+        if (n == 0 && !stdio::error(f)) return eqelFailed;  // no progress
     }
 }
 
@@ -114,7 +123,10 @@ QEL_RESULT clearFile(QEL_STREAM* s) {
 
 template <typename T>
 QEL_RESULT readTyped(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    if (size % sizeof(T)) return eqelArgumentError;
+    if (size % sizeof(T)) {
+        if (pRead) *pRead = 0;
+        return eqelArgumentError;
+    }
     uint32_t got = 0;
     const QEL_RESULT r = qelStreamRead(s, buf, size, &got);
     if (s->mConvertByteOrder) reverseElements<T>(buf, got / sizeof(T));
@@ -153,6 +165,22 @@ QEL_RESULT processTyped(QEL_STREAM* s, void* buf, uint32_t size, QEL_STREAM_PROC
     const QEL_RESULT r = fn(s, copy, size, user);
     qelFree(&copy);
     return r;
+}
+
+[[gnu::noinline]] QEL_RESULT readOtherKinds(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
+    uint32_t local = 0;
+    if (pRead == nullptr) pRead = &local;
+    *pRead = 0;
+    if (isMemoryKind(s)) return qelkit::memoryStreamRead(memoryOf(s), buf, size, pRead);
+    if (s->mKind == kFile64) return qelFile64Read(file64Of(s), buf, size, pRead);
+    auto* bytes = static_cast<uint8_t*>(buf);
+    return (s->mMode & kModeReadOnce) ? readFileOnce(fileOf(s), bytes, size, pRead)
+                                      : readFileFully(fileOf(s), bytes, size, pRead);
+}
+
+[[gnu::noinline]] QEL_RESULT writeWithInternalCount(QEL_STREAM* s, const void* data, uint32_t size) {
+    uint32_t written = 0;
+    return qelStreamWriteWithWriteSize(s, data, size, &written);
 }
 
 QEL_RESULT QELCALLBACK writeHook(QEL_STREAM* s, void* buf, uint32_t size, void*) {
@@ -304,15 +332,13 @@ QEL_RESULT QELAPI qelStreamClear(QEL_STREAM* s) {
 
 // ------------------------------------------------------------- reading
 
-QEL_RESULT QELAPI qelStreamRead(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
-    uint32_t local = 0;
-    if (pRead == nullptr) pRead = &local;
-    *pRead = 0;
-    if (isMemoryKind(s)) return qelMemoryStreamRead(memoryOf(s), buf, size, pRead);
-    if (s->mKind == kFile64) return qelFile64Read(file64Of(s), buf, size, pRead);
-    auto* bytes = static_cast<uint8_t*>(buf);
-    return (s->mMode & kModeReadOnce) ? readFileOnce(fileOf(s), bytes, size, pRead)
-                                      : readFileFully(fileOf(s), bytes, size, pRead);
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qelStreamRead(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
+    // The memory kinds first and inline: a read of a few bytes is then one
+    // call with no registers to save; the other kinds live out of line. (The
+    // entry is aligned because short calls in a loop proved sensitive to
+    // where it falls; bench/bench_io.cpp measures it.)
+    if (isMemoryKind(s) && pRead != nullptr) return qelkit::memoryStreamRead(memoryOf(s), buf, size, pRead);
+    return readOtherKinds(s, buf, size, pRead);
 }
 
 QEL_RESULT QELAPI qelStreamRead8(QEL_STREAM* s, void* buf, uint32_t size, uint32_t* pRead) {
@@ -352,14 +378,18 @@ QEL_RESULT QELAPI qelStreamRef64(QEL_STREAM* s, void* buf, uint32_t size, uint32
 QEL_RESULT QELAPI qelStreamWriteWithWriteSize(QEL_STREAM* s, const void* data, uint32_t size,
                                               uint32_t* pWritten) {
     if ((s->mMode & kModeStrict) && s->mConvertByteOrder) return eqelOutOfRange;
-    if (isMemoryKind(s)) return qelMemoryStreamWrite(memoryOf(s), data, size);
+    if (isMemoryKind(s)) return qelkit::memoryStreamWrite(memoryOf(s), data, size);
     if (s->mKind == kFile) return writeFile(fileOf(s), static_cast<const uint8_t*>(data), size);
     return qelFile64Write(file64Of(s), data, size, pWritten);
 }
 
-QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size) {
-    uint32_t written = 0;
-    return qelStreamWriteWithWriteSize(s, data, size, &written);
+[[gnu::aligned(64)]] QEL_RESULT QELAPI qelStreamWrite8(QEL_STREAM* s, const void* data, uint32_t size) {
+    // The memory kinds store no count: their write is taken here directly.
+    // (Refused while strict and converting: tested in one step.)
+    const bool refused = (s->mMode & (uint32_t(s->mConvertByteOrder != 0) << 7)) != 0;
+    static_assert(kModeStrict == 0x80);
+    if (isMemoryKind(s) && !refused) return qelkit::memoryStreamWrite(memoryOf(s), data, size);
+    return writeWithInternalCount(s, data, size);
 }
 
 QEL_RESULT QELAPI qelStreamWrite16(QEL_STREAM* s, const void* data, uint32_t size) {

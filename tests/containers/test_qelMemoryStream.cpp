@@ -71,7 +71,7 @@ TEST(MemoryStream, ReadAndWriteAtTheEnd) {
     EXPECT_EQ(qelMemoryStreamPut8(s, 0xAB), eqelFailed);
     EXPECT_EQ(qelMemoryStreamWrite(s, data.data(), 1), eqelFailed);
     EXPECT_EQ(qelMemoryStreamRead(s, out, 1, &n), eqelBufferTooSmall);
-    EXPECT_EQ(n, 77u);  // nothing read, nothing stored
+    EXPECT_EQ(n, 0u);  // nothing read: the count says so
     uint8_t byte = 0;
     EXPECT_EQ(qelMemoryStreamGet8(s, &byte), eqelBufferTooSmall);
 
@@ -95,7 +95,9 @@ TEST(MemoryStream, ReadAndWriteAtTheEnd) {
     EXPECT_EQ(qelMemoryStreamGet8(s, &byte), eqelSucceeded);
     EXPECT_EQ(byte, 7);
 
+    n = 77;
     EXPECT_EQ(qelMemoryStreamRead(nullptr, out, 1, &n), eqelArgumentError);
+    EXPECT_EQ(n, 0u);
     EXPECT_EQ(qelMemoryStreamRead(s, out, 1, nullptr), eqelArgumentError);
     EXPECT_EQ(qelMemoryStreamWrite(nullptr, out, 1), eqelArgumentError);
     EXPECT_EQ(qelMemoryStreamGet8(nullptr, &byte), eqelArgumentError);
@@ -217,9 +219,10 @@ TEST(MemoryStream, ResizeBelowThePosition) {
     EXPECT_EQ(st.s->mSeekPoint, 8u);
 
     uint8_t out[8] = {};
-    uint32_t n = 0;
+    uint32_t n = 77;
     uint8_t byte = 0;
     EXPECT_EQ(qelMemoryStreamRead(st.s, out, 1, &n), eqelFailed);
+    EXPECT_EQ(n, 0u);
     EXPECT_EQ(qelMemoryStreamGet8(st.s, &byte), eqelFailed);
     EXPECT_EQ(qelMemoryStreamWrite(st.s, out, 1), eqelFailed);
     EXPECT_EQ(qelMemoryStreamPut8(st.s, 1), eqelFailed);

@@ -150,14 +150,63 @@ TEST(Bounded, StrcatAsMuchAsPossible) {
     EXPECT_EQ(std::string(g.dst, 4), "abcd");
 }
 
-TEST(Bounded, StrcatNeverWritesPastTheVouchedLength) {
-    // The caller says the text is 2 long although it is not terminated there:
-    // the append goes behind the vouched length, so the bound still holds.
+// The stated present length drives the checks and the counts; the append
+// goes behind the real terminator and never past the destination.
+TEST(Bounded, StrcatStatedLengthDiffersFromTheText) {
+    struct {
+        const char* start;
+        uint32_t size, length;
+        const char* src;
+        uint32_t count;
+        QEL_RESULT strcat, amap;
+        const char *afterStrcat, *afterAmap;
+    } cases[] = {
+        // Stated shorter than the text: the append still goes behind it.
+        {"hello", 20, 2, "XY", 2, eqelSucceeded, eqelSucceeded, "helloXY", "helloXY"},
+        // Stated longer: amap appends size - stated - 1 characters.
+        {"ab", 20, 18, "123", 3, eqelFailed, eqelOutOfRange, "ab", "ab1"},
+        {"", 10, 5, "123456", 6, eqelFailed, eqelOutOfRange, "", "1234"},
+        // Stated shorter, and the real text leaves less room than stated:
+        // refused, or cut by the real length.
+        {"abcdefg", 10, 2, "123", 3, eqelFailed, eqelOutOfRange, "abcdefg", "abcdefg12"},
+        {"abcdefghi", 10, 0, "1", 1, eqelFailed, eqelOutOfRange, "abcdefghi", "abcdefghi"},
+    };
+    for (const auto& c : cases) {
+        for (bool amap : {false, true}) {
+            Guarded g;
+            std::strcpy(g.dst, c.start);
+            const QEL_RESULT r = amap ? qel_strcat_amap(g.dst, c.size, c.length, c.src, c.count)
+                                      : qel_strcat(g.dst, c.size, c.length, c.src, c.count);
+            EXPECT_EQ(r, amap ? c.amap : c.strcat) << c.start << " + " << c.src << (amap ? " amap" : "");
+            EXPECT_STREQ(g.dst, amap ? c.afterAmap : c.afterStrcat);
+            EXPECT_TRUE(g.guardsIntact(c.size));
+        }
+    }
+}
+
+// A destination with no terminator within its size has no room: the length
+// is measured within the size, never beyond it.
+TEST(Bounded, StrcatOnAnUnterminatedDestination) {
+    for (int member = 0; member < 4; ++member) {
+        Guarded g;
+        std::memcpy(g.dst, "abcdef", 6);
+        QEL_RESULT r = eqelSucceeded;
+        switch (member) {
+            case 0: r = qel_strcat2(g.dst, 6, "x"); break;
+            case 1: r = qel_strcat_amap2(g.dst, 6, "x"); break;
+            case 2: r = qel_strcat(g.dst, 6, 2, "x", 1); break;
+            case 3: r = qel_strcat_amap(g.dst, 6, 2, "x", 1); break;
+        }
+        EXPECT_EQ(r, member % 2 ? eqelOutOfRange : eqelFailed) << member;
+        EXPECT_EQ(std::string(g.dst, 6), "abcdef") << member;
+        EXPECT_TRUE(g.guardsIntact(6)) << member;
+    }
     Guarded g;
-    std::memcpy(g.dst, "abcdef", 6);
-    EXPECT_EQ(qel_strcat(g.dst, 6, 2, "xyz", 3), eqelSucceeded);
-    EXPECT_STREQ(g.dst, "abxyz");
-    EXPECT_TRUE(g.guardsIntact(6));
+    EXPECT_EQ(qel_strcat2(g.dst, 0, "x"), eqelFailed);
+    EXPECT_EQ(qel_strcat_amap2(g.dst, 0, "x"), eqelOutOfRange);
+    EXPECT_TRUE(g.guardsIntact(0));
+    EXPECT_EQ(qel_strcat2(nullptr, 0, "x"), eqelFailed);  // an empty destination is never read
+    EXPECT_EQ(qel_strcat_amap(nullptr, 0, 0, "x", 1), eqelOutOfRange);
 }
 
 TEST(Bounded, WideAppend) {

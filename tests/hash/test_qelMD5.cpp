@@ -127,8 +127,9 @@ TEST(MD5LoadDouble, OutsideThePreconditionsActsAsTwoLoads) {
     qelFreeMD5(&c2);
 }
 
-// The pair transform against the single-block transform on random states.
-TEST(MD5LoadDouble, PairTransformMatchesTheSingleTransform) {
+// Every pair transform this processor runs against the single-block
+// transform on random states.
+TEST(MD5LoadDouble, PairTransformsMatchTheSingleTransform) {
     std::mt19937 rng(11);
     for (int round = 0; round < 50; ++round) {
         const size_t blocks = 1 + rng() % 4;
@@ -137,6 +138,16 @@ TEST(MD5LoadDouble, PairTransformMatchesTheSingleTransform) {
         for (int i = 0; i < 4; ++i) r1[i] = s1[i] = rng(), r2[i] = s2[i] = rng();
         qelkit::hash::md5Blocks(r1, a.data(), blocks);
         qelkit::hash::md5Blocks(r2, b.data(), blocks);
+        for (const auto& path : qelkit::hash::kMd5PairPaths) {
+            if (!qelkit::pathRuns(path)) continue;
+            uint32_t t1[4], t2[4];
+            std::copy(s1, s1 + 4, t1);
+            std::copy(s2, s2 + 4, t2);
+            path.fn(t1, a.data(), t2, b.data(), blocks);
+            EXPECT_TRUE(std::equal(r1, r1 + 4, t1)) << path.name;
+            EXPECT_TRUE(std::equal(r2, r2 + 4, t2)) << path.name;
+        }
+        // And the load that chooses among them.
         QEL_MD5 c1{}, c2{};
         std::copy(s1, s1 + 4, c1.mState);
         std::copy(s2, s2 + 4, c2.mState);

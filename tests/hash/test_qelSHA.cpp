@@ -150,12 +150,14 @@ Bytes sha512With(uint32_t useSimd, const Bytes& m, const std::vector<uint32_t>& 
     return out;
 }
 
+// Whole messages in random pieces through every path of each table that this
+// processor runs, against the portable path and the peer.
 TEST(SHA, AllTransformsAgree) {
     using namespace qelkit::hash;
-    using qelkit::cpuHas;
-    const bool shaNi = kSha1BlocksShaNi && cpuHas(shaNiFeatures());
-    const bool simd512 = sha512UseSimd() != 0;
-    if (!shaNi || !simd512) std::printf("note: this processor lacks an accelerated SHA path; it is not compared\n");
+    using qelkit::pathRuns;
+    for (const auto* table : {&kSha1Paths, &kSha256Paths})
+        for (const auto& path : *table)
+            if (!pathRuns(path)) std::printf("note: %s is not compared on this processor\n", path.name);
     std::mt19937 rng(2024);
     for (size_t n : digesttest::interestingLengths(rng, 60)) {
         const Bytes m = qeltest::randomBytes(n, uint32_t(n) * 7 + 1);
@@ -164,14 +166,12 @@ TEST(SHA, AllTransformsAgree) {
         const Bytes sha1 = shaWith<Sha1>(sha1BlocksPlain, m, whole);
         const Bytes sha256 = shaWith<Sha256>(sha256BlocksPlain, m, whole);
         const Bytes sha512 = sha512With(0, m, whole);
-        EXPECT_EQ(shaWith<Sha1>(sha1BlocksPlain, m, pieces), sha1) << n;
-        EXPECT_EQ(shaWith<Sha256>(sha256BlocksPlain, m, pieces), sha256) << n;
+        for (const auto& path : kSha1Paths)
+            if (pathRuns(path)) EXPECT_EQ(shaWith<Sha1>(path.fn, m, pieces), sha1) << path.name << " " << n;
+        for (const auto& path : kSha256Paths)
+            if (pathRuns(path)) EXPECT_EQ(shaWith<Sha256>(path.fn, m, pieces), sha256) << path.name << " " << n;
         EXPECT_EQ(sha512With(0, m, pieces), sha512) << n;
-        if (shaNi) {
-            EXPECT_EQ(shaWith<Sha1>(kSha1BlocksShaNi, m, pieces), sha1) << n;
-            EXPECT_EQ(shaWith<Sha256>(kSha256BlocksShaNi, m, pieces), sha256) << n;
-        }
-        if (simd512) EXPECT_EQ(sha512With(1, m, pieces), sha512) << n;
+        EXPECT_EQ(sha512With(1, m, pieces), sha512) << n;
         // The exported functions take whichever transform the processor allows.
         EXPECT_EQ(digesttest::digestInPieces(family(eqelSecureHashSHA1), m, pieces), sha1) << n;
         EXPECT_EQ(digesttest::digestInPieces(family(eqelSecureHashSHA256), m, pieces), sha256) << n;
@@ -183,40 +183,39 @@ TEST(SHA, AllTransformsAgree) {
     }
 }
 
-// Transforms on random chaining values, many blocks at once.
+// Every path of each table on random chaining values, many blocks at once,
+// against the table's portable path (its last entry).
+template <class Word, size_t Words, class Table>
+void comparePaths(const Table& table, const Bytes& m, size_t blocks, std::mt19937& rng) {
+    Word start[Words];
+    for (auto& w : start) w = Word(uint64_t(rng()) << 32 | rng());
+    Word expected[Words];
+    std::copy(start, start + Words, expected);
+    table[std::size(table) - 1].fn(expected, m.data(), blocks);
+    for (const auto& path : table) {
+        if (!qelkit::pathRuns(path)) continue;
+        Word got[Words];
+        std::copy(start, start + Words, got);
+        path.fn(got, m.data(), blocks);
+        EXPECT_TRUE(std::equal(got, got + Words, expected)) << path.name << " " << blocks;
+    }
+}
+
 TEST(SHA, TransformsAgreeOnRandomStates) {
     using namespace qelkit::hash;
-    using qelkit::cpuHas;
     std::mt19937 rng(99);
     for (int round = 0; round < 40; ++round) {
         const size_t blocks = 1 + rng() % 5;
         const Bytes m = qeltest::randomBytes(128 * blocks, rng());
-        uint32_t s1[5], s256[8];
-        uint64_t s512[8];
-        for (auto& w : s1) w = rng();
-        for (auto& w : s256) w = rng();
-        for (auto& w : s512) w = uint64_t(rng()) << 32 | rng();
-        if (kSha1BlocksShaNi && cpuHas(shaNiFeatures())) {
-            uint32_t a[5], b[5], c[8], d[8];
-            std::copy(s1, s1 + 5, a);
-            std::copy(s1, s1 + 5, b);
-            std::copy(s256, s256 + 8, c);
-            std::copy(s256, s256 + 8, d);
-            sha1BlocksPlain(a, m.data(), 2 * blocks);
-            kSha1BlocksShaNi(b, m.data(), 2 * blocks);
-            sha256BlocksPlain(c, m.data(), 2 * blocks);
-            kSha256BlocksShaNi(d, m.data(), 2 * blocks);
-            EXPECT_TRUE(std::equal(a, a + 5, b));
-            EXPECT_TRUE(std::equal(c, c + 8, d));
-        }
-        if (sha512UseSimd()) {
-            uint64_t a[8], b[8];
-            std::copy(s512, s512 + 8, a);
-            std::copy(s512, s512 + 8, b);
-            sha512BlocksPlain(a, m.data(), blocks);
-            kSha512BlocksSimd(b, m.data(), blocks);
-            EXPECT_TRUE(std::equal(a, a + 8, b));
-        }
+        comparePaths<uint32_t, 5>(kSha1Paths, m, 2 * blocks, rng);
+        comparePaths<uint32_t, 8>(kSha256Paths, m, 2 * blocks, rng);
+        comparePaths<uint64_t, 8>(kSha512Paths, m, blocks, rng);
+        // The plain transform, whatever it picks inside, is the portable one's equal.
+        uint64_t a[8], b[8];
+        for (int i = 0; i < 8; ++i) a[i] = b[i] = uint64_t(rng()) << 32 | rng();
+        sha512BlocksPlain(a, m.data(), blocks);
+        sha512BlocksPortable(b, m.data(), blocks);
+        EXPECT_TRUE(std::equal(a, a + 8, b));
     }
 }
 

@@ -82,7 +82,7 @@ TEST(File64, ReadWriteAndTheEnd) {
     char buf[16] = {};
     n = 77;
     EXPECT_EQ(qelFile64Read(&f.file, buf, 0x80000000u, &n), eqelArgumentError);
-    EXPECT_EQ(n, 77u);
+    EXPECT_EQ(n, 0u);  // a failed read stores 0, not what the count held
     EXPECT_EQ(tell(&f.file), 0u);
     EXPECT_EQ(qelFile64EOF(&f.file), 0);
     EXPECT_EQ(qelFile64Read(&f.file, buf, 16, &n), eqelSucceeded);  // short at the end: no error
@@ -121,7 +121,9 @@ TEST(File64, ReadWriteAndTheEnd) {
     EXPECT_EQ(qelFile64Tell(&f.file, &position), eqelFailed);
     EXPECT_EQ(qelFile64Seek(&f.file, 0, 0, 0), eqelFailed);
     EXPECT_EQ(qelFile64Write(&f.file, "x", 1, &n), eqelFailed);
+    n = 77;
     EXPECT_EQ(qelFile64Read(&f.file, buf, 1, &n), eqelLogicError);  // nothing open for reading
+    EXPECT_EQ(n, 0u);
 }
 
 TEST(File64, PositionsBeyondFourGiB) {

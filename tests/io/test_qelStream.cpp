@@ -148,7 +148,9 @@ TEST(Stream, ByteOrderConversion) {
     EXPECT_EQ(qelStreamRef64(st.s, &r64, 8, nullptr), eqelSucceeded);
     EXPECT_EQ(qelStreamRead64(st.s, &r64, 8, &n), eqelSucceeded);
     EXPECT_EQ(r64, v64);
+    n = 77;
     EXPECT_EQ(qelStreamRead32(st.s, &r32, 2, &n), eqelArgumentError);
+    EXPECT_EQ(n, 0u);  // nothing read: the count says so
     EXPECT_EQ(qelStreamRef16(st.s, &r32, 1, &n), eqelArgumentError);
     EXPECT_EQ(qelStreamRead64(st.s, &r64, 12, &n), eqelArgumentError);
 

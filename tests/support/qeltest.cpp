@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -27,8 +28,25 @@ TempDir::TempDir() {
     ADD_FAILURE() << "cannot create a temporary directory under " << base;
 }
 
+// A tag of this run of a test program, inherited by the child processes of
+// its death tests through the environment: fixed-name directories then stay
+// apart from those of other runs of the same tests on the same machine (other
+// build trees, parallel suites), which would otherwise clear or fill them.
+static std::string runTag() {
+    static const char kName[] = "QELTEST_RUN_TAG";
+    if (const char* tag = std::getenv(kName)) return tag;
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(std::random_device()()));
+#ifdef _WIN32
+    _putenv_s(kName, tag);
+#else
+    setenv(kName, tag, 1);
+#endif
+    return tag;
+}
+
 TempDir::TempDir(const std::string& fixedName) {
-    path_ = fs::temp_directory_path() / ("qelkit-" + fixedName);
+    path_ = fs::temp_directory_path() / ("qelkit-" + fixedName + "-" + runTag());
     // Only the parent process starts it empty and cleans up; the child of a
     // death test works in what the parent prepared.
     owner_ = !inDeathTestChild();
