@@ -1,12 +1,11 @@
 /* The records of the string, path, file-system, directory-search and lock
-   families: their 32-bit layouts, and a few calls from C. */
+   families: their 32-bit layouts, and a few calls from C on every target. */
 #include <qelkit/qelkit.h>
 
-#include <stddef.h>
-#include <stdio.h>
 #include <string.h>
 
-static int failures = 0;
+#include "layout.h"
+
 #define CHECK(cond)                                                    \
     do {                                                               \
         if (!(cond)) {                                                 \
@@ -23,21 +22,26 @@ static int32_t QELCALLBACK keepGoing(QEL_FILECOPY_PROGRESS *progress, void *user
 
 int main(void) {
     if (sizeof(void *) == 4) {
-        CHECK(sizeof(QEL_STRING) == 8 && offsetof(QEL_STRING, mLength) == 4);
-        CHECK(sizeof(QEL_PATHSTRING) == 8 && offsetof(QEL_PATHSTRING, mIterateCount) == 4);
-        CHECK(sizeof(QEL_FILECOPY_PROGRESS) == 8 && offsetof(QEL_FILECOPY_PROGRESS, mCopied) == 4);
-        CHECK(sizeof(QEL_FIND_DATA) == 320);
-        CHECK(offsetof(QEL_FIND_DATA, ftCreationTime) == 4);
-        CHECK(offsetof(QEL_FIND_DATA, ftLastWriteTime) == 20);
-        CHECK(offsetof(QEL_FIND_DATA, nFileSizeHigh) == 28);
-        CHECK(offsetof(QEL_FIND_DATA, nFileSizeLow) == 32);
-        CHECK(offsetof(QEL_FIND_DATA, cFileName) == 44);
-        CHECK(offsetof(QEL_FIND_DATA, cAlternateFileName) == 304);
-        CHECK(sizeof(QEL_FINDFILE) == 324 && offsetof(QEL_FINDFILE, mFindData) == 4);
+        SIZE(QEL_STRING, 8);
+        PIN(QEL_STRING, mLength, 4);
+        SIZE(QEL_PATHSTRING, 8);
+        PIN(QEL_PATHSTRING, mIterateCount, 4);
+        SIZE(QEL_FILECOPY_PROGRESS, 8);
+        PIN(QEL_FILECOPY_PROGRESS, mCopied, 4);
+        SIZE(QEL_FIND_DATA, 320);
+        PIN(QEL_FIND_DATA, ftCreationTime, 4);
+        PIN(QEL_FIND_DATA, ftLastWriteTime, 20);
+        PIN(QEL_FIND_DATA, nFileSizeHigh, 28);
+        PIN(QEL_FIND_DATA, nFileSizeLow, 32);
+        PIN(QEL_FIND_DATA, cFileName, 44);
+        PIN(QEL_FIND_DATA, cAlternateFileName, 304);
+        SIZE(QEL_FINDFILE, 324);
+        PIN(QEL_FINDFILE, mFindData, 4);
 #if defined(_WIN32)
         /* A critical section, then the owner and the count. */
-        CHECK(offsetof(QEL_THREAD_LOCK, mOwner) == 24 && offsetof(QEL_THREAD_LOCK, mCount) == 28);
-        CHECK(sizeof(QEL_THREAD_LOCK) == 32);
+        PIN(QEL_THREAD_LOCK, mOwner, 24);
+        PIN(QEL_THREAD_LOCK, mCount, 28);
+        SIZE(QEL_THREAD_LOCK, 32);
 #endif
     }
     {
@@ -67,6 +71,5 @@ int main(void) {
             CHECK(qelFreeFindFile(&ff) == eqelSucceeded);
         }
     }
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }
