@@ -1,17 +1,17 @@
 // Shift-JIS byte classes and the searches that never split a double-byte
 // character, with the two plain substring searches.
 //
-// The character searches let the C library find candidates (strchr, strpbrk
-// run many bytes at a time) and then ask whether a candidate is the second
-// byte of a double-byte character. That question has a short answer: walk
-// back over the lead bytes in front of it, up to the first byte that is no
-// lead byte (which always ends a character). An odd number of them means the
-// last one starts a character that takes the candidate as its trail byte.
+// Which bytes are second bytes follows from the lead bytes in front of them:
+// walk back over the lead bytes before a byte, up to the first byte that is
+// no lead byte (which always ends a character); an odd number of them means
+// the last one starts a character that takes the byte as its trail byte.
 // Lead bytes are trail bytes too, so within such a run they pair up from its
-// start. Byte values that cannot be trail bytes need no check at all, and a
-// candidate is never a lead byte here, so the walks back end at the previous
-// candidate at the latest: the whole search stays linear. Characters that
-// are lead bytes themselves are searched for byte by byte.
+// start. Two engines use this: one lets the C library find candidates
+// (strchr, strpbrk) and walks back from each, which stays linear because a
+// candidate is never a lead byte and so ends the next walk at the latest;
+// the other works out the character starts of whole blocks with bit masks.
+// Byte values that cannot be trail bytes need no check at all; characters
+// that are lead bytes themselves are searched for byte by byte.
 #include "io/qelSJIS.h"
 
 #include <qelkit/qelcore.h>
