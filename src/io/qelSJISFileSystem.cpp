@@ -27,6 +27,21 @@ uint64_t fileSize64(const char* path) {
     return qelFileSize64(path, &high, &low) ? (uint64_t(high) << 32) | low : 0;
 }
 
+// qelFileExist, and where the run time's status call misreads a name, the
+// directory search, which reads it right: Wine's status call takes a name
+// whose last byte is the 0x5C of a double-byte character (0x83 0x5C) for one
+// with a trailing separator and does not find it. The guards that refuse to
+// overwrite a file depend on this answer.
+bool fileExists(const char* path) {
+    if (qelFileExist(path)) return true;
+    if (path == nullptr || std::strpbrk(path, "*?") != nullptr) return false;
+    platform::FindEntry entry;
+    const intptr_t search = platform::findFirst(path, &entry);
+    if (search == platform::kInvalidFind) return false;
+    platform::findClose(search);
+    return (entry.attributes & 0x10) == 0;
+}
+
 // Closes an output file and tells whether everything written reached it.
 bool closeWritten(FILE* file) { return std::fclose(file) == 0; }
 
@@ -59,7 +74,7 @@ int32_t copyFile(const char* dst, const char* src, uint8_t* buf, uint32_t block,
                  QEL_FILECOPY_CALLBACK callback, void* userData) {
     // The whole 64-bit size: a source of 4 GiB or more is copied whole.
     const uint64_t total = fileSize64(src);
-    if (overwrite == 0 && qelFileExist(dst)) return 0;
+    if (overwrite == 0 && fileExists(dst)) return 0;
     if (total == 0) return qelCreateEmptyFile(dst);
     FILE* in = qelFOpen(src, "rb");
     if (in == nullptr) return 0;
@@ -99,7 +114,7 @@ int32_t QELAPI qelFileRename(const char* oldPath, const char* newPath) {
 
 int32_t QELAPI qelCreateZeroByteFile(const char* path, int32_t overwrite) {
     if (path == nullptr) return 0;
-    if (qelFileExist(path) && overwrite != 1) return 0;
+    if (fileExists(path) && overwrite != 1) return 0;
     FILE* file = qelFOpen(path, "wb");
     if (file == nullptr) return 0;
     return closeWritten(file);
@@ -191,7 +206,7 @@ QEL_RESULT QELAPI qelCreateDirectory(const char* path) {
 }
 
 QEL_RESULT QELAPI qelFileBinaryCompare(const char* path1, const char* path2) {
-    if (!qelFileExist(path1) || !qelFileExist(path2)) return eqelArgumentError;
+    if (!fileExists(path1) || !fileExists(path2)) return eqelArgumentError;
     uint32_t high1 = 0, low1 = 0, high2 = 0, low2 = 0;
     if (!qelFileSize64(path1, &high1, &low1) || !qelFileSize64(path2, &high2, &low2))
         return eqelArgumentError;
@@ -240,7 +255,7 @@ QEL_RESULT QELAPI qelFileBinaryCompare(const char* path1, const char* path2) {
 
 QEL_RESULT QELAPI qelMemoryToFile(const char* path, const void* data, uint32_t size, uint32_t flags) {
     if (path == nullptr || (data == nullptr && size != 0)) return eqelArgumentError;
-    if ((flags & 1) == 0 && qelFileExist(path)) return eqelArgumentError;
+    if ((flags & 1) == 0 && fileExists(path)) return eqelArgumentError;
     QEL_STREAM* s = qelAllocStreamFileType(kStreamFlags, path, "wb");
     if (s == nullptr) return eqelFailed;
     // The buffered-file write moves the whole block or reports why not.

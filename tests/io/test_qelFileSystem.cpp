@@ -317,6 +317,19 @@ TEST(FileSystem, ShiftJISNamesOnRealFiles) {
     std::string back(5000, '\0');
     EXPECT_EQ(qelFileToMemory(b.c_str(), back.data(), 5000), eqelSucceeded);
     EXPECT_EQ(back, data);
+    // A name whose last byte is 0x5C is found by the guards that refuse to
+    // overwrite an existing file.
+    const std::string last5C = folder + kSep + kSo;
+    ASSERT_EQ(qelMemoryToFile(last5C.c_str(), "keep", 4, 0), eqelSucceeded);
+    EXPECT_EQ(qelMemoryToFile(last5C.c_str(), "lost", 4, 0), eqelArgumentError);
+    EXPECT_EQ(qelFileCopy(last5C.c_str(), a.c_str(), 0), 0);
+    EXPECT_EQ(qelCreateZeroByteFile(last5C.c_str(), 0), 0);
+    EXPECT_EQ(qelFileBinaryCompare(last5C.c_str(), last5C.c_str()), eqelSucceeded);
+    char kept[8] = {};
+    EXPECT_EQ(qelFileToMemory(last5C.c_str(), kept, sizeof kept), eqelSucceeded);
+    EXPECT_STREQ(kept, "keep");
+    EXPECT_EQ(qelFileRemove(last5C.c_str()), 1);
+
     const std::string c = folder + kSep + kSo + kHyou + "z";
     EXPECT_EQ(qelFileRename(b.c_str(), c.c_str()), 1);
     EXPECT_TRUE(qelFileExist(c.c_str()));
