@@ -47,9 +47,11 @@ bool closeWritten(FILE* file) { return std::fclose(file) == 0; }
 
 // The copy proper, between files just opened: count bytes in blocks of the
 // buffer's size, with the progress after each block and once more after the
-// rest. Each block is one transfer of the platform's.
+// rest. Without a callback nobody watches the blocks, and the platform moves
+// the whole file in one transfer.
 int32_t copyBlocks(FILE* in, FILE* out, uint64_t total, uint8_t* buf, uint32_t block,
                    QEL_FILECOPY_CALLBACK callback, void* userData) {
+    if (callback == nullptr) return platform::copyFileBlock(in, out, buf, block, total) ? 1 : 0;
     // Both progress words stay 32-bit: beyond that they count KiB (MiB, ...).
     unsigned shift = 0;
     while ((total >> shift) > 0xFFFFFFFFu) shift += 10;
@@ -58,16 +60,15 @@ int32_t copyBlocks(FILE* in, FILE* out, uint64_t total, uint8_t* buf, uint32_t b
     const uint64_t blocks = total / block;
     const uint32_t rest = static_cast<uint32_t>(total % block);
     for (uint64_t b = 0; b < blocks; ++b) {
-        if (!platform::copyFileBlock(in, out, buf, block)) return 0;
+        if (!platform::copyFileBlock(in, out, buf, block, block)) return 0;
         copied += block;
         progress.mCopied = static_cast<uint32_t>(copied >> shift);
-        if (callback != nullptr && callback(&progress, userData) == 0) return 0;
+        if (callback(&progress, userData) == 0) return 0;
     }
-    if (rest != 0 && !platform::copyFileBlock(in, out, buf, rest)) return 0;
+    if (rest != 0 && !platform::copyFileBlock(in, out, buf, block, rest)) return 0;
     copied += rest;
     progress.mCopied = static_cast<uint32_t>(copied >> shift);
-    if (callback != nullptr && callback(&progress, userData) == 0) return 0;
-    return 1;
+    return callback(&progress, userData) == 0 ? 0 : 1;
 }
 
 int32_t copyFile(const char* dst, const char* src, uint8_t* buf, uint32_t block, int32_t overwrite,

@@ -102,9 +102,9 @@ bool isRootedPath(const char* path);
 
 // Moves count bytes from the position of in to the position of out: two
 // files just opened with fopen and, from then on, moved only by this call.
-// buf holds at least count bytes for the platform's use. False when fewer
+// buf is a block of bufSize bytes for the platform's use. False when fewer
 // bytes moved. (POSIX lets the kernel copy, without the trip through buf.)
-bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count);
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count);
 
 // The directory search. The entry record is WIN32_FIND_DATAA's layout.
 struct FindEntry {

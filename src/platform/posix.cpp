@@ -267,13 +267,13 @@ uint32_t fullPath(char* dst, uint32_t size, const char* path) {
 
 // The kernel copies between the page caches; where it cannot (another file
 // system, an old kernel), the block goes through buf.
-bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count) {
     const int from = fileno(in), to = fileno(out);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, count - done, 0);
+    while (count != 0) {
+        const size_t want = count < (1u << 30) ? static_cast<size_t>(count) : (1u << 30);
+        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, want, 0);
         if (n > 0) {
-            done += static_cast<uint32_t>(n);
+            count -= static_cast<uint64_t>(n);
             continue;
         }
         if (n == 0) return false;  // the source ended early
@@ -282,8 +282,9 @@ bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
         break;
     }
     auto* bytes = static_cast<uint8_t*>(buf);
-    while (done < count) {
-        const ssize_t got = read(from, bytes, count - done);
+    while (count != 0) {
+        const size_t want = count < bufSize ? static_cast<size_t>(count) : bufSize;
+        const ssize_t got = read(from, bytes, want);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         for (ssize_t put = 0; put < got;) {
@@ -292,7 +293,7 @@ bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
             if (n <= 0) return false;
             put += n;
         }
-        done += static_cast<uint32_t>(got);
+        count -= static_cast<uint64_t>(got);
     }
     return true;
 }

@@ -159,8 +159,13 @@ bool isRootedPath(const char* path) {
     return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
 
-bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t count) {
-    return std::fread(buf, 1, count, in) == count && std::fwrite(buf, 1, count, out) == count;
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count) {
+    while (count != 0) {
+        const size_t n = count < bufSize ? static_cast<size_t>(count) : bufSize;
+        if (std::fread(buf, 1, n, in) != n || std::fwrite(buf, 1, n, out) != n) return false;
+        count -= n;
+    }
+    return true;
 }
 
 static_assert(sizeof(FindEntry) == sizeof(WIN32_FIND_DATAA), "the entry is WIN32_FIND_DATAA");

@@ -217,6 +217,12 @@ TEST(FileSystem, CopyBeyondFourGiB) {
     EXPECT_EQ(p.calls.back().second, uint32_t(size >> 10));
     EXPECT_EQ(p.calls.size(), size / (1 << 20) + 1);
     EXPECT_EQ(qelFileBinaryCompare(src.c_str(), dst.c_str()), eqelSucceeded);
+    // Without a callback the whole file goes in one transfer.
+    ASSERT_EQ(qelFileRemove(dst.c_str()), 1);
+    ASSERT_EQ(qelFileCopy(dst.c_str(), src.c_str(), 0), 1);
+    ASSERT_EQ(qelFileSize64(dst.c_str(), &high, &low), 1);
+    EXPECT_EQ((uint64_t(high) << 32) | low, size);
+    EXPECT_EQ(qelFileBinaryCompare(src.c_str(), dst.c_str()), eqelSucceeded);
 }
 
 TEST(FileSystem, BinaryCompare) {
