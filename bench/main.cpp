@@ -3,7 +3,11 @@
 // ratios, never absolute times; each pair runs back to back on the same input.
 #include <benchmark/benchmark.h>
 
+#include "report.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,34 +31,64 @@ public:
                 order_[what] = sequence_.size();
                 sequence_.push_back(what);
             }
-            (side == "ours" ? ours_ : peer_)[what] = it->second;
+            (side == "ours" ? ours_ : peer_)[what].push_back(it->second);
         }
+    }
+
+    // Each pair's figures are the medians over the repetitions.
+    std::vector<qelbench::Ratio> rows() const {
+        std::vector<qelbench::Ratio> out;
+        for (const auto& what : sequence_) {
+            auto o = ours_.find(what);
+            auto p = peer_.find(what);
+            if (o == ours_.end() || p == peer_.end()) continue;
+            double peer = median(p->second);
+            if (peer == 0) continue;
+            out.push_back({what, median(o->second), peer});
+        }
+        return out;
     }
 
     void printTable() const {
         std::printf("\n%-40s %14s %14s %8s\n", "operation/size", "ours MB/s", "peer MB/s", "ratio");
-        for (const auto& what : sequence_) {
-            auto o = ours_.find(what);
-            auto p = peer_.find(what);
-            if (o == ours_.end() || p == peer_.end() || p->second == 0) continue;
-            std::printf("%-40s %14.1f %14.1f %8.2f\n", what.c_str(), o->second / 1e6, p->second / 1e6,
-                        o->second / p->second);
-        }
+        for (const auto& r : rows())
+            std::printf("%-40s %14.1f %14.1f %8.2f\n", r.what.c_str(), r.ours / 1e6, r.peer / 1e6, r.ours / r.peer);
     }
 
 private:
     std::map<std::string, size_t> order_;
     std::vector<std::string> sequence_;
-    std::map<std::string, double> ours_, peer_;
+    static double median(std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> ours_, peer_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --report=DIR: also write DIR/performance.md and DIR/performance.svg.
+    std::string reportDir;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--report=", 9) == 0) {
+            reportDir = argv[i] + 9;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            --i;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable();
+    if (!reportDir.empty()) {
+        if (!qelbench::writeReport(reportDir, reporter.rows())) {
+            std::fprintf(stderr, "cannot write the report into %s\n", reportDir.c_str());
+            return 1;
+        }
+        std::printf("\nwrote %s/performance.md and performance.svg\n", reportDir.c_str());
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,7 @@ uint32_t askProcessor() {
     if (d & bit_MMX) found |= kCpuMmx;
     if (d & bit_SSE2) found |= kCpuSse2;
     if (c & bit_PCLMUL) found |= kCpuPclmul;
+    if (c & bit_AES) found |= kCpuAes;
     if (c & bit_SSSE3) found |= kCpuSsse3;
     if (c & bit_SSE4_1) found |= kCpuSse41;
     bool ymmSaved = false;
@@ -37,6 +38,7 @@ uint32_t askProcessor() {
     if (highest >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         if (ymmSaved && (b & bit_AVX2)) found |= kCpuAvx2;
+        if (ymmSaved && (c & bit_VAES)) found |= kCpuVaes;
         if (b & bit_BMI) found |= kCpuBmi1;
         if (b & bit_BMI2) found |= kCpuBmi2;
         if (b & bit_SHA) found |= kCpuSha;

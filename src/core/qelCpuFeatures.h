@@ -17,6 +17,8 @@ enum CpuFeature : uint32_t {
     kCpuSha = 1u << 7,
     kCpuPclmul = 1u << 8,
     kCpuMmx = 1u << 9,
+    kCpuAes = 1u << 10,
+    kCpuVaes = 1u << 11,  // the AES instructions on ymm registers, with the ymm state saved
 };
 
 // The features of this processor, as a set of CpuFeature bits.

@@ -130,4 +130,16 @@ void lockLeave(void** storage);
 void lockDestroy(void** storage);
 // The calling thread's identifier; never 0xFFFFFFFF.
 uint32_t currentThreadId();
+
+// ---- semi-real random generator
+// The high-resolution counter (QueryPerformanceCounter; a monotonic clock in
+// nanoseconds on POSIX).
+uint64_t performanceCounter();
+// GetTempPathA's contract: writes the temporary directory with a trailing
+// separator and returns its length when it fits into length characters with
+// its terminator; otherwise (length 0 among them) returns the length it needs,
+// terminator included; 0 on failure.
+uint32_t tempPath(char* buf, uint32_t length);
+uint32_t processId();
+
 }  // namespace qelkit::platform

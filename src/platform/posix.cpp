@@ -467,4 +467,31 @@ void lockDestroy(void** storage) { pthread_mutex_destroy(reinterpret_cast<pthrea
 
 // The kernel's thread id: small, positive, unique while the thread lives.
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
+// ---- semi-real random generator
+
+uint64_t performanceCounter() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// TMPDIR when it names an absolute directory, as POSIX tools take it; /tmp
+// otherwise.
+uint32_t tempPath(char* buf, uint32_t length) {
+    const char* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] != '/') dir = "/tmp";
+    size_t n = strlen(dir);
+    while (n > 1 && dir[n - 1] == '/') --n;
+    const size_t total = n + (dir[n - 1] == '/' ? 0 : 1);  // with the trailing separator
+    if (total >= 0xFFFFFFFFu) return 0;
+    if (total + 1 > length) return static_cast<uint32_t>(total + 1);
+    memcpy(buf, dir, n);
+    if (total > n) buf[n] = '/';
+    buf[total] = '\0';
+    return static_cast<uint32_t>(total);
+}
+
+uint32_t processId() { return static_cast<uint32_t>(getpid()); }
+
 }  // namespace qelkit::platform

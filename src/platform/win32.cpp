@@ -191,6 +191,19 @@ void lockLeave(void** storage) { LeaveCriticalSection(reinterpret_cast<CRITICAL_
 void lockDestroy(void** storage) { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
 
 uint32_t currentThreadId() { return GetCurrentThreadId(); }
+
+// ---- semi-real random generator
+
+uint64_t performanceCounter() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<uint64_t>(now.QuadPart);
+}
+
+uint32_t tempPath(char* buf, uint32_t length) { return GetTempPathA(length, buf); }
+
+uint32_t processId() { return GetCurrentProcessId(); }
+
 }  // namespace qelkit::platform
 
 // The entry point does no work: every object is created explicitly.
