@@ -26,6 +26,7 @@ int main(int argc, char **argv) {
     failures += tour_crc(workDir);
     failures += tour_paths(workDir);
     failures += tour_block_ciphers(workDir);
+    failures += tour_compress(workDir);
     printf("\n%s\n", failures ? "tour: some steps FAILED" : "tour: all steps succeeded");
     return failures != 0;
 }

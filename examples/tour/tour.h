@@ -12,6 +12,7 @@ int tour_hash(const char *workDir);
 int tour_crc(const char *workDir);
 int tour_paths(const char *workDir);
 int tour_block_ciphers(const char *workDir);
+int tour_compress(const char *workDir);
 
 void tour_heading(const char *title);
 /* workDir joined with a file name, in a static buffer. */

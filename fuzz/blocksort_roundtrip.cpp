@@ -1,0 +1,18 @@
+// Block sort: the transform and its inverse give the block back.
+#include <qelkit/qelkit.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::vector<uint8_t> buf(data, data + size);
+    QEL_BLOCKSORT_INFO info{};
+    if (qelBlockSortEncode(buf.data(), uint32_t(size), &info) != eqelSucceeded) abort();
+    if (info.mPrimaryIndex >= size) abort();
+    if (qelBlockSortDecode(buf.data(), uint32_t(size), &info) != eqelSucceeded ||
+        memcmp(buf.data(), data, size) != 0)
+        abort();
+    return 0;
+}

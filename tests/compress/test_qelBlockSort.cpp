@@ -1,0 +1,144 @@
+// The block sort: the stable order of rotations, periodic blocks, the inverse.
+#include <gtest/gtest.h>
+#include <qelkit/qelkit.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "compress_support.h"
+#include "qeltest.h"
+
+namespace {
+
+using compresstest::bytes;
+using compresstest::Kind;
+using Bytes = std::vector<uint8_t>;
+
+// The straightforward transform: a stable sort of the rotations.
+Bytes oracleEncode(const Bytes& b, uint32_t* primary) {
+    const size_t n = b.size();
+    std::vector<uint32_t> rows(n);
+    std::iota(rows.begin(), rows.end(), 0u);
+    std::stable_sort(rows.begin(), rows.end(), [&](uint32_t x, uint32_t y) {
+        for (size_t k = 0; k < n; ++k) {
+            const uint8_t a = b[(x + k) % n], c = b[(y + k) % n];
+            if (a != c) return a < c;
+        }
+        return false;
+    });
+    Bytes out(n);
+    for (size_t r = 0; r < n; ++r) {
+        out[r] = b[(rows[r] + n - 1) % n];
+        if (rows[r] == 0) *primary = uint32_t(r);
+    }
+    return out;
+}
+
+void checkBlock(const Bytes& block) {
+    uint32_t primary = 0;
+    const Bytes expected = oracleEncode(block, &primary);
+    Bytes buf = block;
+    QEL_BLOCKSORT_INFO info{0xFFFFFFFF, nullptr};
+    ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+    ASSERT_EQ(buf, expected) << qeltest::hex(block.data(), block.size());
+    ASSERT_EQ(info.mPrimaryIndex, primary) << qeltest::hex(block.data(), block.size());
+    EXPECT_EQ(info.mResult, buf.data());
+    ASSERT_EQ(qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+    ASSERT_EQ(buf, block);
+}
+
+TEST(BlockSort, KnownBlocks) {
+    const struct {
+        Bytes block, expected;
+        uint32_t primary;
+    } cases[] = {
+        {bytes("banana"), bytes("nnbaaa"), 3},
+        {bytes("abracadabra"), bytes("rdarcaaaabb"), 2},
+        {bytes("aaaa"), bytes("aaaa"), 0},
+        {bytes("abab"), bytes("bbaa"), 0},
+        {bytes("x"), bytes("x"), 0},
+    };
+    for (const auto& c : cases) {
+        Bytes buf = c.block;
+        QEL_BLOCKSORT_INFO info{};
+        ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+        EXPECT_EQ(buf, c.expected);
+        EXPECT_EQ(info.mPrimaryIndex, c.primary);
+        ASSERT_EQ(qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+        EXPECT_EQ(buf, c.block);
+    }
+}
+
+// Small blocks against the rotation sort: random, small alphabets, and
+// periodic blocks whose equal rotations must keep their position order.
+TEST(BlockSort, MatchesTheRotationSort) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 1500; ++round) {
+        const size_t n = 1 + rng() % 64;
+        const uint32_t alphabet = round % 3 == 0 ? 2 : round % 3 == 1 ? 4 : 256;
+        Bytes block(n);
+        for (auto& b : block) b = uint8_t(rng() % alphabet);
+        checkBlock(block);
+    }
+    for (size_t period : {1, 2, 3, 7}) {
+        for (size_t reps : {1, 2, 3, 10, 37}) {
+            for (int variant = 0; variant < 4; ++variant) {
+                Bytes unit(period);
+                for (auto& b : unit) b = uint8_t('a' + rng() % 3);
+                Bytes block;
+                for (size_t r = 0; r < reps; ++r) block.insert(block.end(), unit.begin(), unit.end());
+                checkBlock(block);
+            }
+        }
+    }
+    // Larger blocks of every kind, against the rotation sort where it is quick.
+    for (Kind kind : compresstest::kKinds)
+        for (size_t n : {300, 2000}) checkBlock(compresstest::make(kind, n, uint32_t(n)));
+}
+
+TEST(BlockSort, LargeBlocksRoundTrip) {
+    for (Kind kind : compresstest::kKinds) {
+        const Bytes block = compresstest::make(kind, 1 << 20, 5);
+        Bytes buf = block;
+        QEL_BLOCKSORT_INFO info{};
+        ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+        ASSERT_EQ(qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+        ASSERT_TRUE(buf == block) << compresstest::name(kind);
+    }
+}
+
+TEST(BlockSort, EdgesAndFailures) {
+    QEL_BLOCKSORT_INFO info{};
+    uint8_t b[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(qelBlockSortEncode(b, 0, &info), eqelFailed);
+    EXPECT_EQ(qelBlockSortDecode(nullptr, 0, &info), eqelSucceeded);
+    EXPECT_EQ(qelBlockSortEncode(b, 4, nullptr), eqelArgumentError);
+    EXPECT_EQ(qelBlockSortEncode(nullptr, 4, &info), eqelArgumentError);
+    EXPECT_EQ(qelBlockSortDecode(b, 4, nullptr), eqelArgumentError);
+    EXPECT_EQ(qelBlockSortDecode(nullptr, 4, &info), eqelArgumentError);
+    info.mPrimaryIndex = 4;
+    EXPECT_EQ(qelBlockSortDecode(b, 4, &info), eqelFormatError);
+    EXPECT_EQ(Bytes(b, b + 4), bytes("abcd"));
+    {
+        qeltest::AllocationFailure failure(1);
+        EXPECT_EQ(qelBlockSortEncode(b, 4, &info), eqelOutOfMemory);
+        EXPECT_EQ(Bytes(b, b + 4), bytes("abcd"));
+    }
+    {
+        info.mPrimaryIndex = 1;
+        qeltest::AllocationFailure failure(1);
+        EXPECT_EQ(qelBlockSortDecode(b, 4, &info), eqelOutOfMemory);
+        EXPECT_EQ(Bytes(b, b + 4), bytes("abcd"));
+    }
+    // Any last column and index decode to some block without leaving the buffer.
+    std::mt19937 rng(2);
+    for (int round = 0; round < 200; ++round) {
+        Bytes buf = compresstest::make(Kind::Random, 1 + rng() % 100, round);
+        info.mPrimaryIndex = uint32_t(rng() % buf.size());
+        EXPECT_EQ(qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+    }
+}
+
+}  // namespace
