@@ -10,7 +10,8 @@ for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark
          libssl-dev zlib1g-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 \
          wine wine32:i386 \
          clang libclang-rt-14-dev \
-         libcrypto++-dev libre2-dev libdivsufsort-dev libcli11-dev; do
+         libcrypto++-dev libre2-dev libdivsufsort-dev libcli11-dev \
+         locales; do
   have_pkg "$p" || need+=("$p")
 done
 

@@ -25,6 +25,7 @@ int main(int argc, char **argv) {
     failures += tour_hash(workDir);
     failures += tour_crc(workDir);
     failures += tour_containers(workDir);
+    failures += tour_paths(workDir);
     failures += tour_block_ciphers(workDir);
     failures += tour_compress(workDir);
     failures += tour_algo(workDir);

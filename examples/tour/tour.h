@@ -11,6 +11,7 @@ int tour_io(const char *workDir);
 int tour_hash(const char *workDir);
 int tour_crc(const char *workDir);
 int tour_containers(const char *workDir);
+int tour_paths(const char *workDir);
 int tour_block_ciphers(const char *workDir);
 int tour_compress(const char *workDir);
 int tour_algo(const char *workDir);

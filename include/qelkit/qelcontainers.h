@@ -513,6 +513,51 @@ QEL_RESULT QELAPI qelFreeUniqueID(QEL_UNIQUE_ID **ppUniqueID);
 
 /* -------------------------------------------------------------- string */
 
+/*
+ * A growable, terminated 8-bit text in a memory stream: the text and its
+ * terminator from offset 0, the position just behind the terminator (length
+ * + 1) after every change, and the length beside it. Positions and lengths
+ * are in bytes. Texts passed in are taken for the length given; the string
+ * writes the terminator itself.
+ *
+ * A change that cannot grow the block fails with the text and the length as
+ * they were (the block may have grown meanwhile).
+ */
+typedef struct QEL_STRING {
+    QEL_MEMORYSTREAM *mStream;
+    uint32_t mLength;
+} QEL_STRING;
+
+/* Room for capacity characters and the terminator, length 0; null on failure. */
+QEL_STRING *QELAPI qelAllocString(uint32_t capacity);
+/* Null address, null pointer or a string without stream: eqelArgumentError. */
+QEL_RESULT QELAPI qelFreeString(QEL_STRING **ppString);
+/* Replaces the text by the length bytes of text: eqelSucceeded or eqelFailed. */
+QEL_RESULT QELAPI qelStringCopy(QEL_STRING *string, const char *text, uint32_t length);
+/* Appends the length bytes of text: eqelSucceeded or eqelFailed. */
+QEL_RESULT QELAPI qelStringConcatenate(QEL_STRING *string, const char *text, uint32_t length);
+/* Inserts before the byte at position; a position of length or length + 1
+   appends. Length 0: eqelOutOfRange; a position above length + 1:
+   eqelArgumentError; no memory: eqelFailed. */
+QEL_RESULT QELAPI qelStringInsert(QEL_STRING *string, uint32_t position, const char *text,
+                                  uint32_t length);
+/* Removes count bytes from position. A range that reaches past the end of the
+   text (position + count > length) changes nothing: eqelOutOfRange. */
+QEL_RESULT QELAPI qelStringErase(QEL_STRING *string, uint32_t position, uint32_t count);
+/* Replaces the bytes from start to end (exclusive) by text: the erase, then
+   the insert; the first of them that fails gives the result, and the string
+   is then as it was. */
+QEL_RESULT QELAPI qelStringReplace(QEL_STRING *string, uint32_t start, uint32_t end,
+                                   const char *text, uint32_t length);
+/* The length (one operation under two names). */
+uint32_t QELCAPI qelStringSize(const QEL_STRING *string);
+uint32_t QELCAPI qelStringNum(const QEL_STRING *string);
+/* The terminated text, in the stream's block (valid until the next change). */
+char *QELAPI qelStringPointer(const QEL_STRING *string);
+/* Copies the text and its terminator: eqelFailed for a null string or a
+   destination smaller than length + 1. */
+QEL_RESULT QELAPI qelStringGetBuffer(const QEL_STRING *string, char *dst, uint32_t dstSize);
+
 QELKIT_EXTERN_C_END
 
 #endif /* QELKIT_QELCONTAINERS_H */

@@ -222,11 +222,216 @@ QEL_RESULT QELAPI qelStreamProcess64(QEL_STREAM *stream, void *buf, uint32_t siz
 
 /* ------------------------------------------ Shift-JIS tests and search */
 
+/*
+ * Text is Shift-JIS (code page 932): a character is one byte, or a lead byte
+ * followed by a trail byte. A trail byte can have the value of an ASCII
+ * character, the separator 0x5C among them, so these searches step over
+ * double-byte characters. A lead byte followed by a byte that is no trail
+ * byte counts as a single byte. Every test and search takes the low 8 bits of
+ * its character argument; results are byte indexes, -1 for not found (and for
+ * a null string).
+ */
+int32_t QELCAPI qelIsSJIS1(int32_t c); /* lead byte: 0x81-0x9F, 0xE0-0xF5 */
+int32_t QELCAPI qelIsSJIS2(int32_t c); /* trail byte: 0x40-0x7E, 0x80-0xFC */
+int32_t QELCAPI qelIsSpace(int32_t c); /* 0x00, 0x09, 0x0A, 0x0D, 0x20 */
+
+/* The first (last) byte equal to ch that is not the trail byte of a
+   double-byte character; lead bytes are compared. ch 0 finds the terminator. */
+int32_t QELAPI qelSJIS_StrChrSearch(const char *str, int32_t ch);
+int32_t QELAPI qelSJIS_StrChrSearchLast(const char *str, int32_t ch);
+/* The nearest such byte at or before pos, searching backwards and skipping
+   double-byte characters (lead and trail alike). A pos of 0 or less tests
+   index 0 only; a pos beyond the terminator starts at the terminator. */
+int32_t QELAPI qelSJIS_StrChrSearchTail(const char *str, int32_t pos, int32_t ch);
+/* The first (last) byte of str that occurs in the terminated byte set set;
+   neither byte of a double-byte character is looked at. */
+int32_t QELAPI qelSJIS_StrChrSearchInStr(const char *str, const char *set);
+int32_t QELAPI qelSJIS_StrChrSearchInStrLast(const char *str, const char *set);
+/* The first (last) separator, back slash or slash. */
+int32_t QELAPI qelSJIS_SearchPathSep(const char *path);
+int32_t QELAPI qelSJIS_SearchPathSepLast(const char *path);
+/* The byte index of the first occurrence of pat in text (bytes, not
+   characters), or -1. An empty pat is found at 0 by qelStrStr and not at all
+   by qelBMStrStr, which gives the same index otherwise. */
+int32_t QELAPI qelStrStr(const char *text, const char *pat);
+int32_t QELAPI qelBMStrStr(const char *text, const char *pat);
+
 /* --------------------------------------------------------- path string */
+
+/*
+ * Windows-style paths as Shift-JIS byte strings. Both separators count when
+ * a path is searched; the byte functions write a back slash when they add
+ * one. Buffers for absolute paths hold at least 522 bytes; the path-string
+ * object and the joins take at most 259 bytes of path. docs/porting.md tells
+ * how the model maps onto POSIX paths.
+ */
+
+/* The class of the byte at index by a scan from the start: 0 single byte (or
+   past the end), 1 lead byte, 2 trail byte. */
+int32_t QELAPI qelIsShiftJIS(const char *str, uint32_t index);
+/* Points behind the last dot after the last back slash, or at the terminator. */
+char *QELAPI qelGetFileExtension(const char *path);
+/* Relative: no colon outside double-byte characters. */
+int32_t QELAPI qelIsRelativityPath(const char *path);
+int32_t QELAPI qelIsAbsolutelyPath(const char *path);
+/* 1 when the last separator stands at len - 1, or the path is empty. */
+int32_t QELAPI qelIsTailPathSep(const char *path, uint32_t len);
+/* Appends a back slash: eqelEndOfStream when the path ends in a separator
+   already, eqelBufferOverflow when size < len + 2. */
+QEL_RESULT QELAPI qelPushBackPathSep(char *buf, uint32_t len, uint32_t size);
+/* Joins name with one separator between: eqelSucceeded, eqelOutOfRange when
+   name was cut to fit, eqelFailed when not even the separator fits. */
+QEL_RESULT QELAPI qelDirectoryConcatenate(char *buf, uint32_t len, uint32_t size,
+                                          const char *name);
+/* The same on the current directory, which is put into buf first. */
+QEL_RESULT QELAPI qelCurrentDirectoryConcatenate(char *buf, uint32_t size, const char *name);
+/* The absolute, normalised form of path (len is not used): dstSize below 522
+   gives eqelBufferTooSmall. A relative path is taken from the current
+   directory. */
+QEL_RESULT QELAPI qelToAbsolutelyPath(char *dst, uint32_t dstSize, const char *path,
+                                      uint32_t len);
+/* 1 when path names an existing file whose absolute form holds none of
+   * ? " < > |. */
+int32_t QELAPI qelIsEffectivePath(const char *path, uint32_t len);
+
+/* A normalised absolute path and the position of an element walk. */
+typedef struct QEL_PATHSTRING {
+    QEL_STRING *mString;
+    uint32_t mIterateCount;
+} QEL_PATHSTRING;
+
+/* Null path: an empty object. Null also for a path holding * ? " < > | or one
+   that cannot be made absolute. */
+QEL_PATHSTRING *QELAPI qelAllocPathString(const char *path);
+QEL_RESULT QELAPI qelFreePathString(QEL_PATHSTRING **ppPath);
+uint32_t QELAPI qelPathStringSize(const QEL_PATHSTRING *ps);
+const char *QELAPI qelPathStringPointer(const QEL_PATHSTRING *ps);
+/* Replaces the content by the absolute form of path; len >= 260: eqelFailed. */
+QEL_RESULT QELAPI qelPathStringCopy(QEL_PATHSTRING *ps, const char *path, uint32_t len);
+/* Appends len bytes of name as one or more elements and normalises again;
+   a total of 260 bytes or more: eqelFailed. */
+QEL_RESULT QELAPI qelPathStringConcatenate(QEL_PATHSTRING *ps, const char *name, uint32_t len);
+QEL_RESULT QELAPI qelPathStringNormalizeConcatenateLogic(QEL_PATHSTRING *ps, const char *name,
+                                                         uint32_t len);
+/* The element walk: Begin gives the drive letter (on POSIX the empty name
+   before the root), each Next the following element, then eqelEndOfStream.
+   Begin on a network path (no drive) gives eqelFailed. The _Logic forms keep
+   the position in the caller's word instead of mIterateCount. */
+QEL_RESULT QELAPI qelPathStringDevideBegin(QEL_PATHSTRING *ps, char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringDevideNext(QEL_PATHSTRING *ps, char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringDevideEnd(QEL_PATHSTRING *ps);
+QEL_RESULT QELAPI qelPathStringDevideBegin_Logic(QEL_PATHSTRING *ps, uint32_t *pPosition,
+                                                 char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringDevideNext_Logic(QEL_PATHSTRING *ps, uint32_t *pPosition,
+                                                char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringDevideEnd_Logic(uint32_t *pPosition);
+/* Element edits at pos, the start of an element as the walk reports it. The
+   content is not normalised again. */
+QEL_RESULT QELAPI qelPathStringElementInsert_Logic(QEL_PATHSTRING *ps, uint32_t pos,
+                                                   const char *name, uint32_t len);
+QEL_RESULT QELAPI qelPathStringElementErase_Logic(QEL_PATHSTRING *ps, uint32_t pos);
+QEL_RESULT QELAPI qelPathStringElementReplace_Logic(QEL_PATHSTRING *ps, uint32_t pos,
+                                                    const char *name, uint32_t len);
+/* Queries. Drive and extension give eqelNotFound when the path has none; the
+   file name of an empty object (no separator at all) is eqelFailed. The name
+   and the extension need a buffer two bytes longer than the text. */
+QEL_RESULT QELAPI qelPathStringGetDrive(QEL_PATHSTRING *ps, char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringGetDirectory(QEL_PATHSTRING *ps, char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringGetFileName(QEL_PATHSTRING *ps, char *buf, uint32_t size);
+QEL_RESULT QELAPI qelPathStringGetFileExtension(QEL_PATHSTRING *ps, char *buf, uint32_t size);
 
 /* ---------------------------------------------- file-system operations */
 
+/* Truth values (1 done, 0 failed), as the file queries. */
+int32_t QELAPI qelFileRemove(const char *path);
+int32_t QELAPI qelFileRename(const char *oldPath, const char *newPath);
+/* 0 when a file exists and overwrite is not exactly 1; else leaves an empty file. */
+int32_t QELAPI qelCreateZeroByteFile(const char *path, int32_t overwrite);
+
+/* What a copy's callback is shown: the source's size and the bytes copied so
+   far. For a source of 4 GiB or more both are in KiB (MiB from 4 TiB), so
+   that their ratio stays right. */
+typedef struct QEL_FILECOPY_PROGRESS {
+    uint32_t mTotal;
+    uint32_t mCopied;
+} QEL_FILECOPY_PROGRESS;
+/* Called after each block; 0 cancels the copy. */
+typedef int32_t(QELCALLBACK *QEL_FILECOPY_CALLBACK)(QEL_FILECOPY_PROGRESS *progress,
+                                                    void *userData);
+
+/* qelFileCopyEx(dst, src, 65536, overwrite, 0, null, null). */
+int32_t QELAPI qelFileCopy(const char *dst, const char *src, int32_t overwrite);
+/* Copies src to dst in blocks of blockSize bytes (at least 1024), under a
+   lock of its own when useLock is nonzero. With overwrite 0 an existing dst
+   is left alone (0). A source smaller than one block moves in one read and
+   one write without a callback; a missing or empty source leaves an empty
+   dst (1). A cancelled or failed copy leaves the part written (0). */
+int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSize,
+                             int32_t overwrite, int32_t useLock, QEL_FILECOPY_CALLBACK callback,
+                             void *userData);
+
+/* Creates every level of path; each must be new (an existing one fails with
+   eqelFailed, keeping the levels made before it). Longer than 260 bytes or
+   holding * ? " < > |: eqelFailed; empty: eqelArgumentError. */
+QEL_RESULT QELAPI qelCreateDirectory(const char *path);
+/* eqelSucceeded for equal bytes, eqelFailed for different ones or sizes;
+   eqelArgumentError when a path is no existing file, eqelLogicError when a
+   file cannot be read, eqelOutOfMemory. */
+QEL_RESULT QELAPI qelFileBinaryCompare(const char *path1, const char *path2);
+/* Writes size bytes; bit 0 of flags clear refuses an existing file
+   (eqelArgumentError). */
+QEL_RESULT QELAPI qelMemoryToFile(const char *path, const void *data, uint32_t size,
+                                  uint32_t flags);
+/* Reads the whole file: eqelFileNotFound, or eqelBufferTooSmall when it
+   exceeds size. */
+QEL_RESULT QELAPI qelFileToMemory(const char *path, void *buf, uint32_t size);
+
 /* ---------------------------------------------------- directory search */
+
+/* The file times and the entry record of the platform's directory search,
+   laid out as Windows has them (WIN32_FIND_DATAA). */
+typedef struct QEL_FILETIME {
+    uint32_t dwLowDateTime;
+    uint32_t dwHighDateTime;
+} QEL_FILETIME;
+
+typedef struct QEL_FIND_DATA {
+    uint32_t dwFileAttributes; /* 0x10 directory, 0x80 normal, 0x01 read-only ... */
+    QEL_FILETIME ftCreationTime;
+    QEL_FILETIME ftLastAccessTime;
+    QEL_FILETIME ftLastWriteTime;
+    uint32_t nFileSizeHigh;
+    uint32_t nFileSizeLow;
+    uint32_t dwReserved0;
+    uint32_t dwReserved1;
+    char cFileName[260];
+    char cAlternateFileName[14];
+} QEL_FIND_DATA;
+
+/* A directory search: the platform's handle (0 in a new record, -1 when
+   closed) and the current entry. */
+typedef struct QEL_FINDFILE {
+    intptr_t mHandle;
+    QEL_FIND_DATA mFindData;
+} QEL_FINDFILE;
+
+QEL_FINDFILE *QELAPI qelAllocFindFile(void);
+/* Does not end a running search: close it first. Null address: eqelFailed. */
+QEL_RESULT QELAPI qelFreeFindFile(QEL_FINDFILE **ppFind);
+/* Starts a search on a pattern (a directory and a name with * and ?); the
+   first entry becomes current. Nothing matches: eqelFailed. */
+QEL_RESULT QELAPI qelFindFirstFile(QEL_FINDFILE *ff, const char *searchPath);
+/* The next entry, or eqelEndOfStream after the last; eqelFailed on error. */
+QEL_RESULT QELAPI qelFindNextFile(QEL_FINDFILE *ff);
+/* eqelFailed when no search is open. */
+QEL_RESULT QELAPI qelFindClose(QEL_FINDFILE *ff);
+/* The current entry: its name (size must exceed the name's length), kind and size. */
+QEL_RESULT QELAPI qelFindFileGetFileName(const QEL_FINDFILE *ff, char *buf, uint32_t size);
+int32_t QELAPI qelFindFileIsFolder(const QEL_FINDFILE *ff); /* a directory, not . or .. */
+int32_t QELAPI qelFindFileIsDot(const QEL_FINDFILE *ff);    /* . or .. */
+int32_t QELAPI qelFindFileIsNormalFile(const QEL_FINDFILE *ff); /* 0x80 or 0 */
+int32_t QELAPI qelFindFileIsReadOnly(const QEL_FINDFILE *ff);   /* 1 or 0 */
+void QELAPI qelFindFileSize(const QEL_FINDFILE *ff, uint32_t *pHigh, uint32_t *pLow);
 
 /* ------------------------------------------------- file with signature */
 

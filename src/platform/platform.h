@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace qelkit::platform {
 
@@ -69,6 +70,67 @@ bool descriptorTell(int32_t fd, uint64_t* position);
 // 1 at the end, 0 elsewhere, -1 for an invalid descriptor; keeps the position.
 int32_t descriptorEOF(int32_t fd);
 
+
+// ---- file-system operations, directory search, thread lock
+//
+// The path model: Windows full paths start with a drive (X:\) or a server
+// (\\server\) and use back slashes; POSIX full paths start at the root and
+// use slashes. Paths that the library builds for the system use the
+// separator below; both separators are read.
+#if defined(_WIN32)
+inline constexpr char kSeparator = '\\';
+inline constexpr bool kDrivePaths = true;
+#else
+inline constexpr char kSeparator = '/';
+inline constexpr bool kDrivePaths = false;
+#endif
+
+// One level; fails when it exists already.
+bool createDirectory(const char* path);
+bool removeFile(const char* path);
+// The run time's rename: on Windows it refuses an existing newPath, on POSIX
+// it replaces it.
+bool renameFile(const char* oldPath, const char* newPath);
+// The system's full path of path, normalised (no . or .. elements, one
+// separator between elements) without asking whether it exists: the length
+// without the terminator, or 0 when it fails or does not fit into size bytes.
+uint32_t fullPath(char* dst, uint32_t size, const char* path);
+// True when a path is taken as it is by fullPath rather than from the current
+// directory, although it has no drive: a POSIX path from the root, a network
+// path.
+bool isRootedPath(const char* path);
+
+// Moves count bytes from the position of in to the position of out: two
+// files just opened with fopen and, from then on, moved only by this call.
+// buf is a block of bufSize bytes for the platform's use. False when fewer
+// bytes moved. (POSIX lets the kernel copy, without the trip through buf.)
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count);
+
+// The directory search. The entry record is WIN32_FIND_DATAA's layout.
+struct FindEntry {
+    uint32_t attributes;
+    uint32_t times[6];  // creation, last access, last write: low and high words
+    uint32_t sizeHigh, sizeLow;
+    uint32_t reserved[2];
+    char name[260];
+    char shortName[14];
+};
+enum class FindResult { found, noMoreFiles, failed };
+constexpr intptr_t kInvalidFind = -1;
+// Starts a search on a pattern (a directory, a separator and a name with the
+// wildcards * and ?); the handle, or kInvalidFind when nothing matches.
+intptr_t findFirst(const char* pattern, FindEntry* entry);
+FindResult findNext(intptr_t handle, FindEntry* entry);
+bool findClose(intptr_t handle);
+
+// The recursive lock lives in the caller's storage (QEL_THREAD_LOCK's mSection).
+void lockInit(void** storage);
+void lockEnter(void** storage);
+void lockLeave(void** storage);
+void lockDestroy(void** storage);
+// The calling thread's identifier; never 0xFFFFFFFF.
+uint32_t currentThreadId();
+
 // ---- semi-real random generator
 // The high-resolution counter (QueryPerformanceCounter; a monotonic clock in
 // nanoseconds on POSIX).
@@ -84,8 +146,6 @@ uint32_t processId();
 // Moves a file onto another path, replacing a file that is there
 // (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX).
 bool replaceFile(const char* from, const char* to);
-// Deletes a file (DeleteFileA; unlink).
-bool removeFile(const char* path);
 
 }  // namespace qelkit::platform
 

@@ -13,6 +13,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+
+#include "core/qelHeap.h"
 
 namespace qelkit::platform {
 
@@ -173,6 +178,296 @@ int32_t descriptorEOF(int32_t fd) {
     return here == st.st_size ? 1 : 0;
 }
 
+
+// ---- file-system operations, directory search, thread lock
+
+bool createDirectory(const char* path) { return mkdir(path, 0777) == 0; }
+
+// Like DeleteFileA, only files: unlink refuses directories.
+bool removeFile(const char* path) { return unlink(path) == 0; }
+
+bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
+
+namespace {
+
+// Shift-JIS lead and trail bytes: a back slash that is the second byte of a
+// double-byte character is part of a name, not a separator.
+bool isLeadByte(unsigned char c) { return static_cast<unsigned char>((c ^ 0x20) - 0xA1) <= 0x34; }
+bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// Appends the elements of path to the normalised path in out (length *n,
+// always starting with the root), dropping "." and empty elements and taking
+// ".." back one element, as GetFullPathNameA does; no element goes above the
+// root. False when the result would not fit into size bytes.
+bool appendElements(char* out, size_t* n, size_t size, const char* path) {
+    const auto* p = reinterpret_cast<const unsigned char*>(path);
+    size_t i = 0;
+    for (;;) {
+        while (p[i] == '/' || p[i] == '\\') ++i;
+        if (p[i] == 0) return true;
+        const size_t start = i;
+        while (p[i] != 0 && p[i] != '/' && p[i] != '\\') {
+            if (isLeadByte(p[i]) && isTrailByte(p[i + 1])) ++i;
+            ++i;
+        }
+        const size_t len = i - start;
+        if (len == 1 && p[start] == '.') continue;
+        if (len == 2 && p[start] == '.' && p[start + 1] == '.') {
+            while (*n > 1 && out[*n - 1] != '/') --*n;
+            if (*n > 1) --*n;  // the separator before the element
+            continue;
+        }
+        if (*n > 1) {
+            if (*n + 1 >= size) return false;
+            out[(*n)++] = '/';
+        }
+        if (*n + len >= size) return false;
+        memcpy(out + *n, path + start, len);
+        *n += len;
+    }
+}
+
+bool endsInSeparator(const char* path) {
+    const size_t len = strlen(path);
+    if (len == 0) return false;
+    const unsigned char last = static_cast<unsigned char>(path[len - 1]);
+    if (last == '/') return true;
+    if (last != '\\') return false;
+    // A back slash ends the path unless it is a trail byte: count the lead
+    // bytes before it, whose pairing decides.
+    size_t leads = 0;
+    while (leads + 1 < len && isLeadByte(static_cast<unsigned char>(path[len - 2 - leads]))) ++leads;
+    return leads % 2 == 0;
+}
+
+}  // namespace
+
+bool isRootedPath(const char* path) { return path[0] == '/' || path[0] == '\\'; }
+
+uint32_t fullPath(char* dst, uint32_t size, const char* path) {
+    if (size < 2) return 0;
+    dst[0] = '/';
+    size_t n = 1;
+    if (!isRootedPath(path)) {
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr) return 0;
+        const bool ok = appendElements(dst, &n, size, cwd);
+        free(cwd);
+        if (!ok) return 0;
+    }
+    if (!appendElements(dst, &n, size, path)) return 0;
+    // A trailing separator stays, as GetFullPathNameA keeps it.
+    if (n > 1 && endsInSeparator(path)) {
+        if (n + 1 >= size) return 0;
+        dst[n++] = '/';
+    }
+    dst[n] = '\0';
+    return static_cast<uint32_t>(n);
+}
+
+// The kernel copies between the page caches; where it cannot (another file
+// system, an old kernel), the block goes through buf.
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count) {
+    const int from = fileno(in), to = fileno(out);
+    while (count != 0) {
+        const size_t want = count < (1u << 30) ? static_cast<size_t>(count) : (1u << 30);
+        const ssize_t n = copy_file_range(from, nullptr, to, nullptr, want, 0);
+        if (n > 0) {
+            count -= static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n == 0) return false;  // the source ended early
+        if (errno == EINTR) continue;
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        break;
+    }
+    auto* bytes = static_cast<uint8_t*>(buf);
+    while (count != 0) {
+        const size_t want = count < bufSize ? static_cast<size_t>(count) : bufSize;
+        const ssize_t got = read(from, bytes, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = write(to, bytes + put, static_cast<size_t>(got - put));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            put += n;
+        }
+        count -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+namespace {
+
+// Windows wildcards: * any run of characters, ? one character (a double-byte
+// character is one). Case counts, as it does in POSIX file names.
+bool wildcardMatch(const unsigned char* pat, const unsigned char* name) {
+    const unsigned char* starPat = nullptr;
+    const unsigned char* starName = nullptr;
+    while (*name) {
+        const size_t width = (isLeadByte(name[0]) && isTrailByte(name[1])) ? 2 : 1;
+        if (*pat == '*') {
+            starPat = ++pat;
+            starName = name;
+            continue;
+        }
+        if (*pat == '?') {
+            ++pat;
+            name += width;
+            continue;
+        }
+        if (*pat && *pat == *name) {
+            ++pat;
+            ++name;
+            continue;
+        }
+        if (starPat == nullptr) return false;
+        // Let the last star take one more character and try again from there.
+        pat = starPat;
+        starName += (isLeadByte(starName[0]) && isTrailByte(starName[1])) ? 2 : 1;
+        name = starName;
+    }
+    while (*pat == '*') ++pat;
+    return *pat == 0;
+}
+
+// A pattern that ends in ".*" also matches names without a dot, so "*.*"
+// matches every name, as it does on Windows.
+bool patternMatches(const char* pattern, const char* name) {
+    const auto* pat = reinterpret_cast<const unsigned char*>(pattern);
+    const auto* nm = reinterpret_cast<const unsigned char*>(name);
+    if (wildcardMatch(pat, nm)) return true;
+    const size_t len = strlen(pattern);
+    if (len >= 2 && pattern[len - 2] == '.' && pattern[len - 1] == '*' && strchr(name, '.') == nullptr) {
+        char trimmed[260];
+        if (len - 2 >= sizeof trimmed) return false;
+        memcpy(trimmed, pattern, len - 2);
+        trimmed[len - 2] = '\0';
+        return wildcardMatch(reinterpret_cast<const unsigned char*>(trimmed), nm);
+    }
+    return false;
+}
+
+struct Search {
+    DIR* dir;
+    char directory[4096];
+    char pattern[260];
+};
+
+constexpr uint64_t kFileTimeEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns from 1601
+
+void putTime(uint32_t* words, const struct timespec& t) {
+    const uint64_t v = kFileTimeEpoch + static_cast<uint64_t>(t.tv_sec) * 10000000ull +
+                       static_cast<uint64_t>(t.tv_nsec) / 100;
+    words[0] = static_cast<uint32_t>(v);
+    words[1] = static_cast<uint32_t>(v >> 32);
+}
+
+// Fills the entry as Windows would: directories 0x10 with size 0, files
+// 0x20 (archive, as a new Windows file has it), read-only 0x01 when the owner
+// may not write.
+bool fillEntry(const char* fullName, const char* name, FindEntry* entry) {
+    struct stat st;
+    const size_t len = strlen(name);
+    if (len >= sizeof entry->name || stat(fullName, &st) != 0) return false;
+    memset(entry, 0, sizeof *entry);
+    const bool isDir = S_ISDIR(st.st_mode);
+    entry->attributes = isDir ? 0x10 : 0x20;
+    if ((st.st_mode & S_IWUSR) == 0) entry->attributes |= 0x01;
+    putTime(entry->times + 0, st.st_ctim);
+    putTime(entry->times + 2, st.st_atim);
+    putTime(entry->times + 4, st.st_mtim);
+    const uint64_t size = isDir ? 0 : static_cast<uint64_t>(st.st_size);
+    entry->sizeHigh = static_cast<uint32_t>(size >> 32);
+    entry->sizeLow = static_cast<uint32_t>(size);
+    memcpy(entry->name, name, len + 1);
+    return true;
+}
+
+// The next directory entry that matches, or false at the end.
+bool nextMatch(Search* s, FindEntry* entry) {
+    for (;;) {
+        errno = 0;
+        struct dirent* d = readdir(s->dir);
+        if (d == nullptr) return false;
+        if (!patternMatches(s->pattern, d->d_name)) continue;
+        char full[4096 + 260];
+        snprintf(full, sizeof full, "%s/%s", s->directory, d->d_name);
+        if (fillEntry(full, d->d_name, entry)) return true;
+    }
+}
+
+}  // namespace
+
+// The pattern's directory is everything before its last slash (the current
+// directory when there is none). A name without wildcards is looked up by
+// itself, as FindFirstFileA does.
+intptr_t findFirst(const char* pattern, FindEntry* entry) {
+    const char* slash = strrchr(pattern, '/');
+    const char* name = slash ? slash + 1 : pattern;
+    const size_t dirLen = slash ? static_cast<size_t>(slash - pattern) : 0;
+    const size_t nameLen = strlen(name);
+    if (nameLen == 0 || nameLen >= sizeof Search::pattern || dirLen >= sizeof Search::directory)
+        return kInvalidFind;
+    auto* s = static_cast<Search*>(qelkit::heapMalloc(sizeof(Search)));
+    if (s == nullptr) return kInvalidFind;
+    if (slash == nullptr) {
+        strcpy(s->directory, ".");
+    } else if (dirLen == 0) {
+        strcpy(s->directory, "/");
+    } else {
+        memcpy(s->directory, pattern, dirLen);
+        s->directory[dirLen] = '\0';
+    }
+    memcpy(s->pattern, name, nameLen + 1);
+    if (strpbrk(name, "*?") == nullptr) {
+        s->dir = nullptr;
+        if (!fillEntry(pattern, name, entry)) {
+            qelkit::heapFree(s);
+            return kInvalidFind;
+        }
+        return reinterpret_cast<intptr_t>(s);
+    }
+    s->dir = opendir(s->directory);
+    if (s->dir == nullptr || !nextMatch(s, entry)) {
+        if (s->dir) closedir(s->dir);
+        qelkit::heapFree(s);
+        return kInvalidFind;
+    }
+    return reinterpret_cast<intptr_t>(s);
+}
+
+FindResult findNext(intptr_t handle, FindEntry* entry) {
+    auto* s = reinterpret_cast<Search*>(handle);
+    if (s->dir == nullptr) return FindResult::noMoreFiles;
+    if (nextMatch(s, entry)) return FindResult::found;
+    return errno == 0 ? FindResult::noMoreFiles : FindResult::failed;
+}
+
+bool findClose(intptr_t handle) {
+    auto* s = reinterpret_cast<Search*>(handle);
+    if (s->dir) closedir(s->dir);
+    qelkit::heapFree(s);
+    return true;
+}
+
+static_assert(sizeof(pthread_mutex_t) <= 8 * sizeof(void*), "the lock's storage holds a mutex");
+
+void lockInit(void** storage) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(storage), &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+void lockEnter(void** storage) { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage)); }
+void lockLeave(void** storage) { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage)); }
+void lockDestroy(void** storage) { pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage)); }
+
+// The kernel's thread id: small, positive, unique while the thread lives.
+uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+
 // ---- semi-real random generator
 
 uint64_t performanceCounter() {
@@ -202,8 +497,6 @@ uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 // ---- DCF container
 
 bool replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
-
-bool removeFile(const char* path) { return unlink(path) == 0; }
 
 }  // namespace qelkit::platform
 

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -132,6 +133,65 @@ int32_t descriptorEOF(int32_t fd) {
     return _eof(fd);
 }
 
+
+// ---- file-system operations, directory search, thread lock
+
+bool createDirectory(const char* path) {
+    SECURITY_ATTRIBUTES sa;
+    sa.nLength = sizeof sa;  // 12 bytes on the 32-bit platform
+    sa.lpSecurityDescriptor = nullptr;
+    sa.bInheritHandle = FALSE;
+    return CreateDirectoryA(path, &sa) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
+bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
+
+uint32_t fullPath(char* dst, uint32_t size, const char* path) {
+    const DWORD n = GetFullPathNameA(path, size, dst, nullptr);
+    return n > 0 && n < size ? n : 0;
+}
+
+// Only the network form: a path from the root of the current drive (\dir) is
+// taken from the current directory, as the library always did.
+bool isRootedPath(const char* path) {
+    return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
+
+bool copyFileBlock(std::FILE* in, std::FILE* out, void* buf, uint32_t bufSize, uint64_t count) {
+    while (count != 0) {
+        const size_t n = count < bufSize ? static_cast<size_t>(count) : bufSize;
+        if (std::fread(buf, 1, n, in) != n || std::fwrite(buf, 1, n, out) != n) return false;
+        count -= n;
+    }
+    return true;
+}
+
+static_assert(sizeof(FindEntry) == sizeof(WIN32_FIND_DATAA), "the entry is WIN32_FIND_DATAA");
+
+intptr_t findFirst(const char* pattern, FindEntry* entry) {
+    HANDLE h = FindFirstFileA(pattern, reinterpret_cast<WIN32_FIND_DATAA*>(entry));
+    return h == INVALID_HANDLE_VALUE ? kInvalidFind : reinterpret_cast<intptr_t>(h);
+}
+
+FindResult findNext(intptr_t handle, FindEntry* entry) {
+    if (FindNextFileA(reinterpret_cast<HANDLE>(handle), reinterpret_cast<WIN32_FIND_DATAA*>(entry)))
+        return FindResult::found;
+    return GetLastError() == ERROR_NO_MORE_FILES ? FindResult::noMoreFiles : FindResult::failed;
+}
+
+bool findClose(intptr_t handle) { return FindClose(reinterpret_cast<HANDLE>(handle)) != 0; }
+
+static_assert(sizeof(CRITICAL_SECTION) <= 6 * sizeof(void*), "the lock's storage holds a critical section");
+
+void lockInit(void** storage) { InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
+void lockEnter(void** storage) { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
+void lockLeave(void** storage) { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
+void lockDestroy(void** storage) { DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage)); }
+
+uint32_t currentThreadId() { return GetCurrentThreadId(); }
+
 // ---- semi-real random generator
 
 uint64_t performanceCounter() {
@@ -149,8 +209,6 @@ uint32_t processId() { return GetCurrentProcessId(); }
 bool replaceFile(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
-
-bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 }  // namespace qelkit::platform
 

@@ -1,0 +1,553 @@
+// Shift-JIS byte classes and the searches that never split a double-byte
+// character, with the two plain substring searches.
+//
+// Which bytes are second bytes follows from the lead bytes in front of them:
+// walk back over the lead bytes before a byte, up to the first byte that is
+// no lead byte (which always ends a character); an odd number of them means
+// the last one starts a character that takes the byte as its trail byte.
+// Lead bytes are trail bytes too, so within such a run they pair up from its
+// start. Two engines use this: one lets the C library find candidates
+// (strchr, strpbrk) and walks back from each, which stays linear because a
+// candidate is never a lead byte and so ends the next walk at the latest;
+// the other works out the character starts of whole blocks with bit masks.
+// Byte values that cannot be trail bytes need no check at all; characters
+// that are lead bytes themselves are searched for byte by byte.
+#include "io/qelSJIS.h"
+
+#include <qelkit/qelcore.h>
+#include <qelkit/qelio.h>
+
+#include <cstring>
+
+#include "core/qelCpuFeatures.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+using qelkit::sjis::isLead;
+using qelkit::sjis::isTrail;
+
+const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+// The trail-byte test as a table, for the places where a branch would cost.
+constexpr auto kTrailByte = [] {
+    struct Table {
+        uint8_t value[256];
+        constexpr uint8_t operator[](size_t i) const { return value[i]; }
+    } t{};
+    for (unsigned c = 0; c < 256; ++c) t.value[c] = isTrail(static_cast<uint8_t>(c));
+    return t;
+}();
+
+// The searches measure the text piece by piece, each piece still in the
+// cache when it is searched.
+constexpr size_t kPiece = 16384;
+
+// True when the byte at j (a byte that is no lead byte) is the trail byte of
+// a double-byte character.
+bool isTrailAt(const uint8_t* s, size_t j) {
+    if (!isTrail(s[j])) return false;
+    size_t k = j;
+    while (k > 0 && isLead(s[k - 1])) --k;
+    return (j - k) % 2 == 1;
+}
+
+// The forward walk itself: compare, stop at the terminator, step over the
+// trail byte of a double-byte character. Lead bytes are compared.
+int32_t firstByWalk(const uint8_t* s, uint8_t ch) {
+    for (size_t i = 0;; ++i) {
+        const uint8_t c = s[i];
+        if (c == ch) return static_cast<int32_t>(i);
+        if (c == 0) return -1;
+        if (isLead(c) && isTrail(s[i + 1])) ++i;
+    }
+}
+
+int32_t lastByWalk(const uint8_t* s, uint8_t ch) {
+    int32_t found = -1;
+    for (size_t i = 0;; ++i) {
+        const uint8_t c = s[i];
+        if (c == ch) found = static_cast<int32_t>(i);
+        if (c == 0) return found;
+        if (isLead(c) && isTrail(s[i + 1])) ++i;
+    }
+}
+
+// Set scans: neither byte of a double-byte character is compared.
+int32_t inSetByWalk(const uint8_t* s, const char* set, bool last) {
+    int32_t found = -1;
+    for (size_t i = 0; s[i] != 0; ++i) {
+        if (isLead(s[i]) && isTrail(s[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (std::strchr(set, s[i]) != nullptr) {
+            found = static_cast<int32_t>(i);
+            if (!last) return found;
+        }
+    }
+    return found;
+}
+
+bool holdsLeadByte(const char* set) {
+    for (; *set; ++set)
+        if (isLead(static_cast<uint8_t>(*set))) return true;
+    return false;
+}
+
+// Candidates from find(from) (null when none is left) that are no trail
+// bytes; the first, or the last with last set.
+template <typename Find>
+int32_t byCandidates(const char* str, bool last, Find find) {
+    const uint8_t* s = bytes(str);
+    int32_t found = -1;
+    for (const char* p = str;;) {
+        const char* hit = find(p);
+        if (hit == nullptr) return found;
+        const size_t j = static_cast<size_t>(hit - str);
+        if (!isTrailAt(s, j)) {
+            found = static_cast<int32_t>(j);
+            if (!last || *hit == 0) return found;
+        }
+        p = hit + 1;
+    }
+}
+
+// ---- the same searches sixteen bytes at a time
+
+// Up to four byte values, none of them a lead byte nor the terminator.
+struct ByteSet {
+    uint8_t value[4];
+    unsigned count;
+};
+
+bool makeByteSet(const char* set, ByteSet* out) {
+    out->count = 0;
+    for (; *set; ++set) {
+        const uint8_t c = static_cast<uint8_t>(*set);
+        if (out->count == 4 || isLead(c)) return false;
+        out->value[out->count++] = c;
+    }
+    return out->count != 0;
+}
+
+bool inByteSet(const ByteSet& set, uint8_t c) {
+    for (unsigned k = 0; k < set.count; ++k)
+        if (set.value[k] == c) return true;
+    return false;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The bytes of v that lie in lo..hi, as a vector of 0xFF and 0.
+__attribute__((target("sse2"))) inline __m128i inRange(__m128i v, uint8_t lo, uint8_t hi) {
+    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
+    const __m128i width = _mm_set1_epi8(static_cast<char>(hi - lo));
+    return _mm_cmpeq_epi8(_mm_min_epu8(t, width), t);
+}
+
+// Scans s[0, n) (s[n] is readable) for bytes of the set that are not the
+// second byte of a double-byte character; *trail tells whether s[0] is one,
+// and on return whether s[n] is. The first match, or the last with last set.
+//
+// Per block: C marks the lead bytes followed by a trail byte. Within a run of
+// such bytes the characters pair up from the run's start (a run starts at a
+// character boundary, its previous byte starting no character that reaches
+// into it), so the characters start at the even offsets of each run; adding
+// a run's start bit to the run clears it and so picks out the runs that
+// start at even positions.
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t scanSse2(const uint8_t* s, size_t n, bool* trail,
+                                                                     bool last, const ByteSet& set) {
+    __m128i want[4];
+    for (unsigned k = 0; k < 4; ++k) want[k] = _mm_set1_epi8(static_cast<char>(set.value[k < set.count ? k : 0]));
+    int64_t found = -1;
+    uint32_t carry = *trail ? 1u : 0u;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
+        __m128i eq = _mm_cmpeq_epi8(a, want[0]);
+        for (unsigned k = 1; k < set.count; ++k) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(a, want[k]));
+        uint32_t match = static_cast<uint32_t>(_mm_movemask_epi8(eq));
+        const __m128i lead = inRange(_mm_xor_si128(a, _mm_set1_epi8(0x20)), 0xA1, 0xD5);
+        const __m128i trailNext = _mm_or_si128(inRange(b, 0x40, 0x7E), inRange(b, 0x80, 0xFC));
+        const uint32_t c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(lead, trailNext))) & ~carry;
+        if (c != 0) {
+            const uint32_t starts = c & ~(c << 1);
+            const uint32_t evenRuns = c & ~(c + (starts & 0x5555u));
+            const uint32_t pairs = (evenRuns & 0x5555u) | (c & ~evenRuns & 0xAAAAu);
+            match &= ~((pairs << 1) | carry);
+            carry = (pairs >> 15) & 1u;
+        } else {
+            match &= ~carry;
+            carry = 0;
+        }
+        match &= 0xFFFFu;
+        if (match != 0) {
+            if (!last) return static_cast<int64_t>(i) + __builtin_ctz(match);
+            found = static_cast<int64_t>(i) + 31 - __builtin_clz(match);
+        }
+    }
+    bool tr = carry != 0;
+    for (; i < n; ++i) {
+        if (tr) {
+            tr = false;
+            continue;
+        }
+        if (inByteSet(set, s[i])) {
+            if (!last) return static_cast<int64_t>(i);
+            found = static_cast<int64_t>(i);
+        }
+        tr = isLead(s[i]) && isTrail(s[i + 1]);
+    }
+    *trail = tr;
+    return found;
+}
+
+// Eight masks of 0xFF/0 bytes into one bit per byte, 64 bytes from two halves.
+__attribute__((target("avx2"))) inline uint64_t bits64(__m256i lo, __m256i hi) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+           (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
+}
+
+__attribute__((target("avx2"))) inline __m256i inRange256(__m256i v, uint8_t lo, uint8_t hi) {
+    const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
+    const __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, width), t);
+}
+
+__attribute__((target("avx2"))) inline __m256i leadBytes(__m256i v) {
+    return inRange256(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), 0xA1, 0xD5);
+}
+
+// Trail bytes: 0x40 to 0xFC without 0x7F.
+__attribute__((target("avx2"))) inline __m256i trailBytes(__m256i v) {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange256(v, 0x40, 0xFC));
+}
+
+// The bytes that start a double-byte character, from the bytes c that could
+// (lead bytes followed by a trail byte): the even offsets of each run of c.
+inline uint64_t pairStarts(uint64_t c) {
+    constexpr uint64_t kEven = 0x5555555555555555ull;
+    const uint64_t starts = c & ~(c << 1);
+    const uint64_t evenRuns = c & ~(c + (starts & kEven));
+    return (evenRuns & kEven) | (c & ~evenRuns & ~kEven);
+}
+
+// The scan in one pass over aligned 64-byte blocks. An aligned block never
+// crosses a page, so the block that holds the terminator can be read whole;
+// the bytes behind the terminator (and in front of the string) are masked
+// out. Every block takes the same path: a shortcut for blocks without a
+// match costs more in mispredicted branches than it saves on text.
+__attribute__((target("avx2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64_t scanAvx2(
+    const char* str, const ByteSet& set, bool last) {
+    const auto start = reinterpret_cast<uintptr_t>(str);
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(start & ~uintptr_t(63));
+    uint64_t valid = ~uint64_t(0) << (start & 63);
+    __m256i want[4];
+    for (unsigned k = 0; k < 4; ++k)
+        want[k] = _mm256_set1_epi8(static_cast<char>(set.value[k < set.count ? k : 0]));
+    const __m256i zero = _mm256_setzero_si256();
+    uint64_t carry = 0;  // bit 0: the block's first byte is a second byte
+    int64_t found = -1;
+    for (;; block += 64, valid = ~uint64_t(0)) {
+        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
+        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
+        __m256i eqLo = _mm256_cmpeq_epi8(lo, want[0]), eqHi = _mm256_cmpeq_epi8(hi, want[0]);
+        for (unsigned k = 1; k < set.count; ++k) {
+            eqLo = _mm256_or_si256(eqLo, _mm256_cmpeq_epi8(lo, want[k]));
+            eqHi = _mm256_or_si256(eqHi, _mm256_cmpeq_epi8(hi, want[k]));
+        }
+        const uint64_t z = bits64(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) & valid;
+        const uint64_t inString = valid & (z ? (z & (0 - z)) - 1 : ~uint64_t(0));
+        uint64_t match = bits64(eqLo, eqHi) & inString;
+        const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & inString;
+        // The next block's first byte counts only where this one has no terminator.
+        uint64_t trailNext = bits64(trailBytes(lo), trailBytes(hi)) >> 1;
+        // (Only then is that byte there to read: a predictable branch.)
+        if (z == 0) trailNext |= uint64_t(kTrailByte[block[64]]) << 63;
+        // The pairs with and without a carry in, computed side by side, so
+        // that the only work that waits for the previous block is a select.
+        const uint64_t c = lead & trailNext;
+        const uint64_t without = pairStarts(c), with = pairStarts(c & ~uint64_t(1));
+        const uint64_t pairs = without ^ ((without ^ with) & (0 - carry));
+        match &= ~((pairs << 1) | carry);
+        if (match != 0) {
+            // Negative in the first block, which begins in front of the string.
+            const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(block)) - static_cast<int64_t>(start);
+            if (!last) return base + __builtin_ctzll(match);
+            found = base + 63 - __builtin_clzll(match);
+        }
+        if (z != 0) return found;
+        carry = pairs >> 63;
+    }
+}
+
+// The scan over the whole string, piece by piece as the substring search
+// does.
+int64_t scanPiecesSse2(const char* str, const ByteSet& set, bool last) {
+    const uint8_t* s = bytes(str);
+    bool trail = false;
+    int64_t found = -1;
+    for (size_t pos = 0;; pos += kPiece) {
+        const size_t len = strnlen(str + pos, kPiece);
+        const int64_t at = scanSse2(s + pos, len, &trail, last, set);
+        if (at >= 0) {
+            found = static_cast<int64_t>(pos) + at;
+            if (!last) return found;
+        }
+        if (len < kPiece) return found;
+    }
+}
+#endif
+
+// The engines over one signature: set is a terminated set of one to four
+// bytes, none of them a lead byte.
+int64_t setScanCandidates(const char* str, const char* set, bool last) {
+    return byCandidates(str, last, [set](const char* p) { return std::strpbrk(p, set); });
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+int64_t setScanSse2(const char* str, const char* set, bool last) {
+    ByteSet bs;
+    return makeByteSet(set, &bs) ? scanPiecesSse2(str, bs, last) : setScanCandidates(str, set, last);
+}
+
+int64_t setScanAvx2(const char* str, const char* set, bool last) {
+    ByteSet bs;
+    return makeByteSet(set, &bs) ? scanAvx2(str, bs, last) : setScanCandidates(str, set, last);
+}
+#endif
+
+// The set search itself: the fastest engine this processor runs; a set with
+// a lead byte in it (whose characters the search must not split either) or
+// with more than four bytes goes the plain ways.
+int32_t setSearch(const char* str, const char* set, bool last) {
+    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, last);
+    if (set[0] == 0) return -1;
+    using namespace qelkit::sjis;
+    SetScan scan = setScanCandidates;
+    if (std::strlen(set) <= 4)
+        for (size_t e = 0; e < kSetScanEngineCount; ++e)
+            if (qelkit::cpuHas(kSetScanEngines[e].features)) scan = kSetScanEngines[e].scan;
+    return static_cast<int32_t>(scan(str, set, last));
+}
+
+// ---- substring search
+
+// Horspool's search over a text of known length.
+int64_t horspool(const uint8_t* text, size_t n, const uint8_t* pat, size_t m) {
+    if (m > n) return -1;
+    size_t skip[256];
+    for (size_t& s : skip) s = m;
+    for (size_t i = 0; i + 1 < m; ++i) skip[pat[i]] = m - 1 - i;
+    const uint8_t lastByte = pat[m - 1];
+    for (size_t k = m - 1; k < n; k += skip[text[k]]) {
+        if (text[k] == lastByte && std::memcmp(text + k - (m - 1), pat, m - 1) == 0)
+            return static_cast<int64_t>(k - (m - 1));
+    }
+    return -1;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The full comparisons of the candidates in a mask of window positions from i.
+int64_t verifyCandidates(const uint8_t* text, size_t i, uint32_t mask, const uint8_t* pat, size_t m) {
+    while (mask != 0) {
+        const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+        if (std::memcmp(text + i + bit + 1, pat + 1, m - 2) == 0) return static_cast<int64_t>(i + bit);
+        mask &= mask - 1;
+    }
+    return -1;
+}
+
+// Sixteen window positions at a time: a position is a candidate when both its
+// first and its last byte agree with the pattern's, which on text is rare
+// enough that the full comparison hardly ever runs. Every load stays inside
+// the text; the last positions go to Horspool.
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t firstLastSse2(const uint8_t* text,
+                                                                           size_t n,
+                                                                           const uint8_t* pat,
+                                                                           size_t m) {
+    if (m > n) return -1;
+    const __m128i first = _mm_set1_epi8(static_cast<char>(pat[0]));
+    const __m128i lastByte = _mm_set1_epi8(static_cast<char>(pat[m - 1]));
+    size_t i = 0;
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+        const int64_t at = verifyCandidates(text, i, mask, pat, m);
+        if (at >= 0) return at;
+    }
+    const int64_t rest = horspool(text + i, n - i, pat, m);
+    return rest < 0 ? -1 : static_cast<int64_t>(i) + rest;
+}
+
+// The same on 32 window positions at a time, two blocks per round.
+__attribute__((target("avx2"))) inline uint32_t candidatesAvx2(const uint8_t* text, size_t i, size_t m,
+                                                               __m256i first, __m256i lastByte) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + m - 1));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, lastByte))));
+}
+
+
+__attribute__((target("avx2"))) QELKIT_ALIGN_STACK int64_t firstLastAvx2(const uint8_t* text, size_t n,
+                                                                          const uint8_t* pat, size_t m) {
+    if (m > n) return -1;
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(pat[0]));
+    const __m256i lastByte = _mm256_set1_epi8(static_cast<char>(pat[m - 1]));
+    size_t i = 0;
+    for (; i + m - 1 + 64 <= n; i += 64) {
+        const uint32_t lo = candidatesAvx2(text, i, m, first, lastByte);
+        const uint32_t hi = candidatesAvx2(text, i + 32, m, first, lastByte);
+        if ((lo | hi) == 0) continue;
+        int64_t at = verifyCandidates(text, i, lo, pat, m);
+        if (at < 0) at = verifyCandidates(text, i + 32, hi, pat, m);
+        if (at >= 0) return at;
+    }
+    const int64_t rest = firstLastSse2(text + i, n - i, pat, m);
+    return rest < 0 ? -1 : static_cast<int64_t>(i) + rest;
+}
+#endif
+
+}  // namespace
+
+namespace qelkit::sjis {
+
+const SubstringEngine kSubstringEngines[] = {
+    {"horspool", horspool, 0},
+#if defined(__i386__) || defined(__x86_64__)
+    {"sse2", firstLastSse2, kCpuSse2},
+    {"avx2", firstLastAvx2, kCpuAvx2},
+#endif
+};
+const size_t kSubstringEngineCount = sizeof kSubstringEngines / sizeof kSubstringEngines[0];
+
+const SetScanEngine kSetScanEngines[] = {
+    {"candidates", setScanCandidates, 0},
+#if defined(__i386__) || defined(__x86_64__)
+    {"sse2", setScanSse2, kCpuSse2},
+    {"avx2", setScanAvx2, kCpuAvx2},
+#endif
+};
+const size_t kSetScanEngineCount = sizeof kSetScanEngines / sizeof kSetScanEngines[0];
+
+}  // namespace qelkit::sjis
+
+extern "C" {
+
+int32_t QELCAPI qelIsSJIS1(int32_t c) { return isLead(static_cast<uint8_t>(c)); }
+
+int32_t QELCAPI qelIsSJIS2(int32_t c) { return isTrail(static_cast<uint8_t>(c)); }
+
+int32_t QELCAPI qelIsSpace(int32_t c) {
+    switch (static_cast<uint8_t>(c)) {
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case 0x20: return 1;
+        default: return 0;
+    }
+}
+
+int32_t QELAPI qelSJIS_StrChrSearch(const char* str, int32_t ch) {
+    if (str == nullptr) return -1;
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (isLead(c)) return firstByWalk(bytes(str), c);
+    if (c == 0) return static_cast<int32_t>(std::strlen(str));
+    if (!isTrail(c)) {
+        const char* hit = std::strchr(str, c);
+        return hit ? static_cast<int32_t>(hit - str) : -1;
+    }
+    const char set[2] = {static_cast<char>(c), 0};
+    return setSearch(str, set, false);
+}
+
+int32_t QELAPI qelSJIS_StrChrSearchLast(const char* str, int32_t ch) {
+    if (str == nullptr) return -1;
+    const uint8_t c = static_cast<uint8_t>(ch);
+    if (c == 0) return static_cast<int32_t>(std::strlen(str));
+    if (isLead(c)) return lastByWalk(bytes(str), c);
+    if (!isTrail(c)) {
+        const char* hit = std::strrchr(str, c);
+        return hit ? static_cast<int32_t>(hit - str) : -1;
+    }
+    const char set[2] = {static_cast<char>(c), 0};
+    return setSearch(str, set, true);
+}
+
+int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch) {
+    if (str == nullptr) return -1;
+    const uint8_t* s = bytes(str);
+    const uint8_t c = static_cast<uint8_t>(ch);
+    // Bytes behind the terminator are no part of the string.
+    int64_t i = pos <= 0 ? 0 : static_cast<int64_t>(strnlen(str, static_cast<size_t>(pos)));
+    while (i > 0) {
+        if (isLead(s[i - 1]) && isTrail(s[i])) {
+            i -= 2;
+            if (i < 0) return -1;  // the pair at 0 and 1
+            continue;
+        }
+        if (s[i] == c) return static_cast<int32_t>(i);
+        --i;
+    }
+    if (s[0] != 0 && isLead(s[0]) && isTrail(s[1])) return -1;
+    return s[0] == c ? 0 : -1;
+}
+
+int32_t QELAPI qelSJIS_StrChrSearchInStr(const char* str, const char* set) {
+    if (str == nullptr || set == nullptr) return -1;
+    return setSearch(str, set, false);
+}
+
+int32_t QELAPI qelSJIS_StrChrSearchInStrLast(const char* str, const char* set) {
+    if (str == nullptr || set == nullptr) return -1;
+    return setSearch(str, set, true);
+}
+
+int32_t QELAPI qelSJIS_SearchPathSep(const char* path) {
+    return qelSJIS_StrChrSearchInStr(path, qelGetPathSep());
+}
+
+int32_t QELAPI qelSJIS_SearchPathSepLast(const char* path) {
+    return qelSJIS_StrChrSearchInStrLast(path, qelGetPathSep());
+}
+
+int32_t QELAPI qelStrStr(const char* text, const char* pat) {
+    if (text == nullptr || pat == nullptr) return -1;
+    const char* hit = std::strstr(text, pat);
+    return hit ? static_cast<int32_t>(hit - text) : -1;
+}
+
+int32_t QELAPI qelBMStrStr(const char* text, const char* pat) {
+    if (text == nullptr || pat == nullptr) return -1;
+    const size_t m = std::strlen(pat);
+    if (m == 0) return -1;
+    if (m == 1) {
+        const char* hit = std::strchr(text, pat[0]);
+        return hit ? static_cast<int32_t>(hit - text) : -1;
+    }
+    using namespace qelkit::sjis;
+    SubstringSearch search = horspool;
+    for (size_t e = 0; e < kSubstringEngineCount; ++e)
+        if (qelkit::cpuHas(kSubstringEngines[e].features)) search = kSubstringEngines[e].search;
+    // The text goes by in pieces whose length is measured first, so that the
+    // search never reads past the terminator and still touches every byte
+    // while it is in the cache. Consecutive pieces overlap by m - 1 bytes:
+    // each window is tried in the piece where it starts.
+    const uint8_t* t = bytes(text);
+    for (size_t pos = 0;; pos += kPiece) {
+        const size_t avail = strnlen(text + pos, kPiece + m - 1);
+        if (avail < m) return -1;
+        const int64_t at = search(t + pos, avail, bytes(pat), m);
+        if (at >= 0) return static_cast<int32_t>(pos + static_cast<size_t>(at));
+        if (avail < kPiece + m - 1) return -1;
+    }
+}
+
+}  // extern "C"
