@@ -158,5 +158,8 @@ namespace qelkit_cli {
 
 // ---- commands, each family in its own file
 void addDigestCommands(CLI::App& app, Common& common);
+void addDcfCommands(CLI::App& app, Common& common);
+void addSignCommands(CLI::App& app, Common& common);
+void addCompressCommands(CLI::App& app, Common& common);
 
 }  // namespace qelkit_cli

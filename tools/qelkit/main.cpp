@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
     app.add_flag("-q,--quiet", common.quiet, "No progress display");
     app.require_subcommand(1);
     app.fallthrough();
+    addDcfCommands(app, common);
+    addSignCommands(app, common);
     addDigestCommands(app, common);
+    addCompressCommands(app, common);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
