@@ -1,0 +1,21 @@
+// Runs the qelkit tool as a user would, through the system's command shell,
+// and collects its exit status and output.
+#pragma once
+
+#include <string>
+
+namespace qeltool {
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs "qelkit ARGS" (the tool beside the test program) in dir, with standard
+// input from the file stdinPath when given. args is shell text: quote names.
+Run qelkit(const std::string& dir, const std::string& args, const std::string& stdinPath = "");
+
+// A name quoted for the shell that runs the tool.
+std::string quote(const std::string& s);
+
+}  // namespace qeltool
