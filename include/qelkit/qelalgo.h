@@ -1,5 +1,7 @@
 /*
- * qelkit_c sorting and selection over caller arrays.
+ * qelkit_c sorting and selection over caller arrays: quick, Shell, comb and
+ * bubble sorts with the caller's comparison, the k-th, smallest and largest
+ * element, and the distribution counting sorts of 8-, 16- and 32-bit integers.
  */
 #ifndef QELKIT_QELALGO_H
 #define QELKIT_QELALGO_H

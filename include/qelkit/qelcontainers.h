@@ -1,6 +1,10 @@
 /*
- * qelkit_c containers: buffer, memory stream and memory-stream adapter, and the
- * other in-memory records of the library.
+ * qelkit_c containers: the data structures a program keeps in memory. The
+ * buffer, the memory stream and its adapter; the fixed-element array, ring
+ * queues, element stacks, the deque and the circular memory stream; the singly
+ * linked list, the binary search tree and the red-black tree record; the st_
+ * hash table for numbers and strings; the same-object pool, the unique-ID
+ * holder and the growable string.
  *
  * Pattern of every record: qelAllocXxx returns a zero-filled, ready record or
  * null; qelFreeXxx(&p) releases it with everything it owns and sets p to null.

@@ -1,7 +1,10 @@
 /*
- * qelkit_c streams and files: the generic stream, the 64-bit file and the
- * caller-supplied file system, whole-file helpers, and file and directory
- * queries.
+ * qelkit_c streams, files and names of files: the generic stream, the 64-bit
+ * file and the caller-supplied file system, whole-file helpers and file
+ * queries; the Shift-JIS aware byte tests and searches, the path string,
+ * file-system operations (nested directories, copy with progress, compare,
+ * remove, rename) and the directory search; the file with signature, which
+ * carries a tamper check.
  */
 #ifndef QELKIT_QELIO_H
 #define QELKIT_QELIO_H
