@@ -1,5 +1,5 @@
 /* What the layout programs share: PIN checks a field offset, SIZE a record's
-   size; each mismatch is printed and counted in failures. */
+   size, CHECK any condition; each mismatch is printed and counted in failures. */
 #ifndef QELTEST_LAYOUT_H
 #define QELTEST_LAYOUT_H
 
@@ -20,6 +20,15 @@ static int failures = 0;
         if (sizeof(type) != (size)) {                                                      \
             fprintf(stderr, "sizeof(%s) %u, not %u\n", #type, (unsigned)sizeof(type),      \
                     (unsigned)(size));                                                     \
+            ++failures;                                                                    \
+        }                                                                                  \
+    } while (0)
+
+/* CHECK counts any other condition that fails, with its line. */
+#define CHECK(cond)                                                                        \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
+            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond);                      \
             ++failures;                                                                    \
         }                                                                                  \
     } while (0)

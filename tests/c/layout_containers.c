@@ -2,17 +2,7 @@
    its documented offset and every record of its documented size. */
 #include <qelkit/qelkit.h>
 
-#include <stddef.h>
-#include <stdio.h>
-
-static int failures = 0;
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                \
-        }                                                              \
-    } while (0)
+#include "layout.h"
 
 int main(void) {
     if (sizeof(void *) == 4) {
@@ -148,6 +138,5 @@ int main(void) {
         qelSameObjectPoolRecycle(pool, block);
         CHECK(qelFreeSameObjectPool(&pool) == eqelSucceeded && pool == NULL);
     }
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }

@@ -7,14 +7,6 @@
 
 #include "layout.h"
 
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                \
-        }                                                              \
-    } while (0)
-
 int main(void) {
     PIN(QEL_ARCFOUR, mI, 0);
     PIN(QEL_ARCFOUR, mJ, 1);

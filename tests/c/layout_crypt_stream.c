@@ -3,18 +3,9 @@
    functions called from C. */
 #include <qelkit/qelkit.h>
 
-#include <stddef.h>
-#include <stdio.h>
-#include <string.h>
+#include "layout.h"
 
-static int failures = 0;
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                \
-        }                                                              \
-    } while (0)
+#include <string.h>
 
 int main(void) {
     CHECK(offsetof(QEL_SNOW2, mR1) == 64 && offsetof(QEL_SNOW2, mR2) == 68);
@@ -48,6 +39,5 @@ int main(void) {
         CHECK(qelFreeHC256(&hc) == eqelSucceeded);
     }
     CHECK(qelFileToDCF(2, "never.dcf", "never", "p", 1) == eqelFailed);
-    if (failures == 0) puts("ok");
-    return failures != 0;
+    return LAYOUT_RESULT();
 }

@@ -6,14 +6,6 @@
 
 #include "layout.h"
 
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                \
-        }                                                              \
-    } while (0)
-
 static int32_t QELCALLBACK keepGoing(QEL_FILECOPY_PROGRESS *progress, void *user) {
     (void)progress;
     (void)user;

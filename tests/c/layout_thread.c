@@ -6,14 +6,6 @@
 
 #include "layout.h"
 
-#define CHECK(cond)                                                    \
-    do {                                                               \
-        if (!(cond)) {                                                 \
-            fprintf(stderr, "%s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                \
-        }                                                              \
-    } while (0)
-
 static int calls = 0;
 static void QELCALLBACK count(QEL_TASK_ENGINE *engine, QEL_TASK *task) {
     (void)task;
