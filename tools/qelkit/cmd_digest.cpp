@@ -260,6 +260,23 @@ const std::vector<CrcModel>& crcModels() {
     return list;
 }
 
+// Prints one line per file (standard input for none); a file that fails is
+// reported and the rest go on. The status is that of the last failure.
+template <class Line>
+int eachFile(const std::vector<std::string>& files, Line line) {
+    const std::vector<std::string> list = files.empty() ? std::vector<std::string>{"-"} : files;
+    int result = kOk;
+    for (const auto& f : list) {
+        try {
+            printLine(line(f), f);
+        } catch (const Failure& e) {
+            std::fprintf(stderr, "qelkit: %s\n", e.message.c_str());
+            result = e.status;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 void addDigestCommands(CLI::App& app, Common& common) {
@@ -285,16 +302,7 @@ void addDigestCommands(CLI::App& app, Common& common) {
                 common.status = checkLists(common, a, list, *quietOk, *status);
                 return;
             }
-            int result = kOk;
-            for (const auto& f : list) {
-                try {
-                    printLine(digestOf(common, a, f), f);
-                } catch (const Failure& e) {
-                    std::fprintf(stderr, "qelkit: %s\n", e.message.c_str());
-                    result = e.status;
-                }
-            }
-            common.status = result;
+            common.status = eachFile(list, [&](const std::string& f) { return digestOf(common, a, f); });
         });
     }
     // hmac
@@ -311,25 +319,17 @@ void addDigestCommands(CLI::App& app, Common& common) {
         cmd->callback([=, &common] {
             const Algorithm& a = findAlgorithm(*algo);
             Secret key = readKeyFile(*keyFile);
-            std::vector<std::string> list = files->empty() ? std::vector<std::string>{"-"} : *files;
-            int result = kOk;
-            for (const auto& f : list) {
-                try {
-                    Input in(f);
-                    QEL_HMAC* h = qelAllocHMAC(a.id);
-                    if (h == nullptr) fail(kIo, "out of memory");
-                    std::unique_ptr<QEL_HMAC, void (*)(QEL_HMAC*)> guard(h, [](QEL_HMAC* p) { qelFreeHMAC(&p); });
-                    qelHMACInit(h, key.data(), key.size());
-                    pump(common, in, [&](const void* p, uint32_t n) { qelHMACLoad(h, p, n); });
-                    char text[129];
-                    qelHMACFinalDigestStr(h, text, sizeof text);
-                    printLine(text, f);
-                } catch (const Failure& e) {
-                    std::fprintf(stderr, "qelkit: %s\n", e.message.c_str());
-                    result = e.status;
-                }
-            }
-            common.status = result;
+            common.status = eachFile(*files, [&](const std::string& f) {
+                Input in(f);
+                QEL_HMAC* h = qelAllocHMAC(a.id);
+                if (h == nullptr) fail(kIo, "out of memory");
+                std::unique_ptr<QEL_HMAC, void (*)(QEL_HMAC*)> guard(h, [](QEL_HMAC* p) { qelFreeHMAC(&p); });
+                qelHMACInit(h, key.data(), key.size());
+                pump(common, in, [&](const void* p, uint32_t n) { qelHMACLoad(h, p, n); });
+                char text[129];
+                qelHMACFinalDigestStr(h, text, sizeof text);
+                return std::string(text);
+            });
         });
     }
     // crc
@@ -345,24 +345,16 @@ void addDigestCommands(CLI::App& app, Common& common) {
             const CrcModel* m = nullptr;
             for (const auto& c : crcModels())
                 if (*model == c.name) m = &c;
-            std::vector<std::string> list = files->empty() ? std::vector<std::string>{"-"} : *files;
-            int result = kOk;
-            for (const auto& f : list) {
-                try {
-                    Input in(f);
-                    QEL_CRC* crc = m->alloc();
-                    if (crc == nullptr) fail(kIo, "out of memory");
-                    std::unique_ptr<QEL_CRC, void (*)(QEL_CRC*)> guard(crc, [](QEL_CRC* p) { qelFreeCRC(&p); });
-                    pump(common, in, [&](const void* p, uint32_t n) { qelCRCLoad(crc, p, n); });
-                    char text[16];
-                    std::snprintf(text, sizeof text, "%0*x", m->digits, static_cast<unsigned>(qelCRCFinal(crc)));
-                    printLine(text, f);
-                } catch (const Failure& e) {
-                    std::fprintf(stderr, "qelkit: %s\n", e.message.c_str());
-                    result = e.status;
-                }
-            }
-            common.status = result;
+            common.status = eachFile(*files, [&](const std::string& f) {
+                Input in(f);
+                QEL_CRC* crc = m->alloc();
+                if (crc == nullptr) fail(kIo, "out of memory");
+                std::unique_ptr<QEL_CRC, void (*)(QEL_CRC*)> guard(crc, [](QEL_CRC* p) { qelFreeCRC(&p); });
+                pump(common, in, [&](const void* p, uint32_t n) { qelCRCLoad(crc, p, n); });
+                char text[16];
+                std::snprintf(text, sizeof text, "%0*x", m->digits, static_cast<unsigned>(qelCRCFinal(crc)));
+                return std::string(text);
+            });
         });
     }
 }
