@@ -432,11 +432,13 @@ typedef int32_t(QELCALLBACK *QEL_ST_FOREACH_FUNCTION)(QEL_ST_DATA key, QEL_ST_DA
  * keys nor records are ever freed by the table).
  *
  * Running out of memory never leaves a table damaged or changed:
- * - the st_init_* functions and st_copy return null;
+ * - the st_init_* functions return null, and so does st_copy, having
+ *   released whatever it had copied;
  * - st_insert of a new key and st_add_direct add nothing: mNumEntries stays
  *   as it was (st_insert returns 0 then too, so compare mNumEntries);
  * - a rehash that cannot get its new bins is skipped: the entry goes into the
  *   present bins, which stay correct, only longer.
+ * The other functions never allocate.
  * A size of 1,073,741,824 or more has no bin count: st_init_*_with_size null.
  */
 QEL_ST_TABLE *QELCAPI st_init_table_with_size(const QEL_ST_HASH_TYPE *type, int32_t size);

@@ -127,6 +127,28 @@ inline Entry* findEntry(const Table* t, QEL_ST_DATA key, uint32_t hash, uint32_t
     return nullptr;
 }
 
+// A number table's search, without a call: st_lookup on a number table is
+// then a leaf that saves no registers, and it is short enough for the
+// processor to have the memory accesses of several lookups under way at once
+// (a caller's lookups of a large table wait on memory, not on instructions).
+// b is the key's bin. A stored key equal to the key has the key as its hash:
+// the hash test after the key test is the general search's test, in the
+// other order.
+inline Entry* findNumber(const Table* t, QEL_ST_DATA key, uint32_t b) {
+    const uint32_t hash = uint32_t(key);
+    for (Entry* e = t->mBins[b]; e != nullptr; e = e->mNext) {
+        if (e->mKey == key && e->mHash == hash) return e;
+    }
+    return nullptr;
+}
+
+// Every other type's search, out of line: the calls it makes (a caller's
+// hash and compare functions, strcmp) are what the number search avoids.
+[[gnu::noinline]] Entry* findOther(const Table* t, QEL_ST_DATA key) {
+    const uint32_t hash = hashOf(t, key);
+    return findEntry(t, key, hash, binOf(t, hash));
+}
+
 // How many bins ahead the walks over the whole table prefetch a chain head.
 constexpr int32_t kAhead = 8;
 
@@ -236,17 +258,18 @@ void QELCAPI st_free_table(QEL_ST_TABLE* table) {
 }
 
 int32_t QELCAPI st_lookup(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA* pRecord) {
-    const uint32_t hash = hashOf(table, key);
-    const Entry* e = findEntry(table, key, hash, binOf(table, hash));
+    const Entry* e = table->mType == &kNumType ? findNumber(table, key, binOf(table, uint32_t(key)))
+                                               : findOther(table, key);
     if (e == nullptr) return 0;
     if (pRecord != nullptr) *pRecord = e->mRecord;
     return 1;
 }
 
 int32_t QELCAPI st_insert(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA record) {
+    // The type's hash function is called once per insert.
     const uint32_t hash = hashOf(table, key);
     const uint32_t b = binOf(table, hash);
-    Entry* e = findEntry(table, key, hash, b);
+    Entry* e = table->mType == &kNumType ? findNumber(table, key, b) : findEntry(table, key, hash, b);
     if (e != nullptr) {
         e->mRecord = record;
         return 1;

@@ -246,7 +246,7 @@ TEST(BinaryTree, AllocationFailuresLeaveTheTreeAsItWas) {
 }
 
 // Random inserts, finds and both kinds of erasure against std::map, with the
-// in-order walk and the value of every touched key checked as it goes.
+// in-order walk checked after every step and the value of every touched key.
 TEST(BinaryTree, RandomOperationsMatchAMap) {
     std::mt19937 rng(31337);
     Tree t(16);
@@ -280,11 +280,11 @@ TEST(BinaryTree, RandomOperationsMatchAMap) {
                 ASSERT_EQ(v, it->second);
             }
         }
-        if (step % 500 == 0) {
-            std::vector<int32_t> want;
-            for (const auto& [k, v] : model) want.push_back(k);
-            ASSERT_EQ(keysOf(t.root), want) << step;
-        }
+        // The whole tree after every step: its keys in order are the model's.
+        std::vector<int32_t> want;
+        want.reserve(model.size());
+        for (const auto& [k, v] : model) want.push_back(k);
+        ASSERT_EQ(keysOf(t.root), want) << step;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <qeltest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -236,12 +238,34 @@ int32_t QELCALLBACK clumpCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return a != b; 
 uint32_t QELCALLBACK clumpHash(QEL_ST_DATA key) { return uint32_t(key % 7) * 0x9E3779B1u; }
 const QEL_ST_HASH_TYPE kClump = {clumpCompare, clumpHash};
 
+// The keys of a random run. Number tables take the index itself; string
+// tables store a pointer to one copy of a text and are asked with another
+// copy at another address, so that equal texts must count as one key.
+struct Keys {
+    explicit Keys(bool texts, size_t n) : strings(texts) {
+        if (!strings) return;
+        for (size_t i = 0; i < n; ++i) {
+            stored.push_back("key-" + std::to_string(i * 7919 % 100003) + "/" + std::to_string(i));
+            probe.push_back(stored.back());
+        }
+    }
+    QEL_ST_DATA storedWord(size_t i) const { return strings ? word(stored[i].c_str()) : QEL_ST_DATA(i); }
+    QEL_ST_DATA probeWord(size_t i) const { return strings ? word(probe[i].c_str()) : QEL_ST_DATA(i); }
+    size_t index(QEL_ST_DATA key) const {
+        if (!strings) return size_t(key);
+        const char* text = reinterpret_cast<const char*>(key);
+        return size_t(std::strtoul(std::strchr(text, '/') + 1, nullptr, 10));
+    }
+    bool strings;
+    std::vector<std::string> stored, probe;  // never resized after construction
+};
+
 struct Walk {
-    std::unordered_map<QEL_ST_DATA, QEL_ST_DATA>* model;
+    const Keys* keys;
     QEL_ST_TABLE* table;
     QEL_ST_DATA marker;
     uint32_t seed;
-    std::vector<QEL_ST_DATA> deleted, marked;
+    std::vector<size_t> deleted, marked;
 };
 
 // Deletes some entries by its answer and marks others with st_delete_safe as
@@ -249,36 +273,50 @@ struct Walk {
 int32_t QELCALLBACK walkStep(QEL_ST_DATA key, QEL_ST_DATA record, QEL_ST_DATA arg) {
     Walk& w = *reinterpret_cast<Walk*>(arg);
     if (key == w.marker) return ST_CONTINUE;
-    const uint32_t r = (uint32_t(key) * 2654435761u) ^ w.seed;
+    const size_t i = w.keys->index(key);
+    const uint32_t r = (uint32_t(i) * 2654435761u) ^ w.seed;
     if (r % 7 == 0) {
-        w.deleted.push_back(key);
+        w.deleted.push_back(i);
         return ST_DELETE;
     }
     if (r % 7 == 1) {
-        QEL_ST_DATA k = key, rec = 0;
-        if (st_delete_safe(w.table, &k, &rec, w.marker) == 1) w.marked.push_back(key);
+        QEL_ST_DATA k = w.keys->probeWord(i), rec = 0;
+        if (st_delete_safe(w.table, &k, &rec, w.marker) == 1) {
+            EXPECT_EQ(k, key);
+            EXPECT_EQ(rec, record);
+            w.marked.push_back(i);
+        }
     }
     return ST_CONTINUE;
 }
 
+const char kMarkerText[] = "(marked: never a key)";
+
 TEST(HashTable, RandomOperationsMatchTheModels) {
-    const QEL_ST_DATA marker = 0xFFFFFFF0u;  // never a key below
-    for (int typeIndex = 0; typeIndex < 2; ++typeIndex) {
+    constexpr size_t kKeys = 4000;
+    enum { kNumbers, kClumps, kStrings };
+    for (int typeIndex : {kNumbers, kClumps, kStrings}) {
         std::mt19937 rng(5150 + typeIndex);
-        const QEL_ST_HASH_TYPE* type = typeIndex == 0 ? nullptr : &kClump;
-        QEL_ST_TABLE* t = type ? st_init_table(type) : st_init_numtable();
+        const Keys keys(typeIndex == kStrings, kKeys);
+        QEL_ST_TABLE* t = typeIndex == kNumbers ? st_init_numtable()
+                          : typeIndex == kClumps ? st_init_table(&kClump)
+                                                 : st_init_strtable();
         ASSERT_NE(t, nullptr);
-        std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> model;
+        // Far from any number key and never a text key.
+        const QEL_ST_DATA marker = keys.strings ? word(kMarkerText) : QEL_ST_DATA(0xFFFFFFF0u);
+        std::unordered_map<size_t, QEL_ST_DATA> model;
         Reference ref{t->mType, std::vector<std::vector<Slot>>(11)};
         int32_t refEntries = 0;
         for (int step = 0; step < 30000; ++step) {
-            const QEL_ST_DATA key = rng() % (step < 15000 ? 4000 : 1200);
+            const size_t i = rng() % (step < 15000 ? kKeys : 1200);
             const QEL_ST_DATA record = rng();
             const uint32_t op = rng() % 1000;
             if (op < 600) {
-                const bool present = model.count(key) != 0;
-                ASSERT_EQ(st_insert(t, key, record), present ? 1 : 0);
-                model[key] = record;
+                const bool present = model.count(i) != 0;
+                // A present key may be named by another copy of its text.
+                const QEL_ST_DATA key = present && (record & 1) ? keys.probeWord(i) : keys.storedWord(i);
+                ASSERT_EQ(st_insert(t, key, record), present ? 1 : 0) << step;
+                model[i] = record;
                 if (present) {
                     for (auto& b : ref.bins)
                         for (Slot& s : b)
@@ -287,15 +325,16 @@ TEST(HashTable, RandomOperationsMatchTheModels) {
                     ref.add(key, record, refEntries);
                 }
             } else if (op < 800) {
-                QEL_ST_DATA k = key, rec = 12345;
-                const bool present = model.count(key) != 0;
-                ASSERT_EQ(st_delete(t, &k, &rec), present ? 1 : 0);
+                QEL_ST_DATA k = keys.probeWord(i), rec = 12345;
+                const bool present = model.count(i) != 0;
+                ASSERT_EQ(st_delete(t, &k, &rec), present ? 1 : 0) << step;
                 if (present) {
-                    ASSERT_EQ(rec, model[key]);
-                    model.erase(key);
-                    auto& chain = ref.bins[ref.type->mHash(key) % ref.bins.size()];
+                    ASSERT_EQ(rec, model[i]);
+                    ASSERT_EQ(k, keys.storedWord(i));  // the stored key word comes back
+                    model.erase(i);
+                    auto& chain = ref.bins[ref.type->mHash(k) % ref.bins.size()];
                     for (auto it = chain.begin(); it != chain.end(); ++it)
-                        if (ref.same(key, it->key)) {
+                        if (ref.same(k, it->key)) {
                             chain.erase(it);
                             break;
                         }
@@ -303,28 +342,27 @@ TEST(HashTable, RandomOperationsMatchTheModels) {
                 }
             } else if (op < 997) {
                 QEL_ST_DATA rec = 0;
-                const auto it = model.find(key);
-                ASSERT_EQ(st_lookup(t, key, &rec), it != model.end() ? 1 : 0);
+                const auto it = model.find(i);
+                ASSERT_EQ(st_lookup(t, keys.probeWord(i), &rec), it != model.end() ? 1 : 0) << step;
                 if (it != model.end()) ASSERT_EQ(rec, it->second);
             } else {
                 // A walk that deletes and marks as it goes, then the clean-up.
-                Walk w{&model, t, marker, uint32_t(rng()), {}, {}};
+                Walk w{&keys, t, marker, uint32_t(rng()), {}, {}};
                 st_foreach(t, walkStep, reinterpret_cast<QEL_ST_DATA>(&w));
+                ASSERT_EQ(t->mNumEntries, int32_t(model.size() - w.deleted.size() - w.marked.size()));
                 st_cleanup_safe(t, marker);
-                for (QEL_ST_DATA k : w.deleted) model.erase(k);
-                for (QEL_ST_DATA k : w.marked) model.erase(k);
-                for (auto& b : ref.bins)
-                    std::erase_if(b, [&](const Slot& s) {
-                        return std::find(w.deleted.begin(), w.deleted.end(), s.key) != w.deleted.end() ||
-                               std::find(w.marked.begin(), w.marked.end(), s.key) != w.marked.end();
-                    });
+                auto gone = [&](size_t k) {
+                    return std::find(w.deleted.begin(), w.deleted.end(), k) != w.deleted.end() ||
+                           std::find(w.marked.begin(), w.marked.end(), k) != w.marked.end();
+                };
+                for (size_t k : w.deleted) model.erase(k);
+                for (size_t k : w.marked) model.erase(k);
+                for (auto& b : ref.bins) std::erase_if(b, [&](const Slot& s) { return gone(keys.index(s.key)); });
                 refEntries = int32_t(ref.size());
             }
             ASSERT_EQ(t->mNumEntries, int32_t(model.size())) << step;
-            if (step % 250 == 0 || op >= 997) {
-                ASSERT_EQ(t->mNumBins, int32_t(ref.bins.size())) << step;
-                ASSERT_EQ(layout(t), ref.flat()) << step;
-            }
+            ASSERT_EQ(t->mNumBins, int32_t(ref.bins.size())) << step;
+            if (step % 250 == 0 || op >= 997) ASSERT_EQ(layout(t), ref.flat()) << step;
         }
         EXPECT_GE(t->mNumBins, 131);  // the run went through several rehashes
 
@@ -334,12 +372,12 @@ TEST(HashTable, RandomOperationsMatchTheModels) {
         EXPECT_EQ(c->mNumBins, t->mNumBins);
         EXPECT_EQ(c->mNumEntries, t->mNumEntries);
         EXPECT_EQ(c->mType, t->mType);
-        for (int32_t i = 0; i < t->mNumBins; ++i) {
-            std::vector<QEL_ST_DATA> a, b;
-            for (const QEL_ST_ENTRY* e = t->mBins[i]; e; e = e->mNext) a.push_back(e->mKey);
-            for (const QEL_ST_ENTRY* e = c->mBins[i]; e; e = e->mNext) b.push_back(e->mKey);
-            std::reverse(b.begin(), b.end());
-            ASSERT_EQ(a, b) << i;
+        for (int32_t b = 0; b < t->mNumBins; ++b) {
+            std::vector<Slot> x, y;
+            for (const QEL_ST_ENTRY* e = t->mBins[b]; e; e = e->mNext) x.push_back({b, e->mKey, e->mRecord, e->mHash});
+            for (const QEL_ST_ENTRY* e = c->mBins[b]; e; e = e->mNext) y.push_back({b, e->mKey, e->mRecord, e->mHash});
+            std::reverse(y.begin(), y.end());
+            ASSERT_EQ(x, y) << b;
         }
         st_free_table(c);
         st_free_table(t);

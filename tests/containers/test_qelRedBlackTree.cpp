@@ -176,14 +176,16 @@ TEST(RedBlackTree, ThreeNodesReleaseInRootOrder) {
     qelFreeRedBlackTreeRoot(&t);
 }
 
-// Trees of every size up to 64 and some large random ones: at every erasure
-// the rest is a valid red-black tree, and each value reaches the callback
-// exactly once. Release through qelFreeRedBlackTreeRoot takes the same way.
+// Trees of every size up to 64 and a few dozen larger random ones: at every
+// erasure the rest is a valid red-black tree, and each value reaches the
+// callback exactly once. Release through qelFreeRedBlackTreeRoot takes the
+// same way.
 TEST(RedBlackTree, EveryErasureLeavesAValidTree) {
     std::mt19937 rng(1999);
     std::vector<uint32_t> sizes;
     for (uint32_t n = 1; n <= 64; ++n) sizes.push_back(n);
     for (uint32_t n : {500u, 1500u, 2500u}) sizes.push_back(n);
+    for (int i = 0; i < 24; ++i) sizes.push_back(300 + rng() % 700);
     size_t erasures = 0;
     for (uint32_t n : sizes) {
         QEL_REDBLACK_ROOT* t = qelAllocRedBlackTreeRoot(0, 16, observe);
@@ -213,7 +215,7 @@ TEST(RedBlackTree, EveryErasureLeavesAValidTree) {
         EXPECT_EQ(o.order.size(), n);
         erasures += o.order.size();
     }
-    EXPECT_GT(erasures, 4000u);
+    EXPECT_GT(erasures, 20000u);
 }
 
 }  // namespace

@@ -126,6 +126,48 @@ TEST(SameObjectPool, LibraryHeapFailures) {
         EXPECT_EQ(pool == nullptr, failure.fired());
         if (pool != nullptr) qelFreeSameObjectPool(&pool);
     });
+
+    // A refill of an empty list and a top-up, on the library's heap, with
+    // each of their allocations failing in turn: null or eqelFailed, the
+    // free list as it was, and nothing the failed batch took left behind.
+    QEL_SAME_OBJECT_POOL* pool = qelAllocSameObjectPool(16, 4, nullptr, nullptr);
+    ASSERT_NE(pool, nullptr);
+    std::vector<void*> out;
+    while (pool->mFreeCount != 0) out.push_back(qelSameObjectPoolAlloc(pool));
+    qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
+        void* block = qelSameObjectPoolAlloc(pool);
+        EXPECT_EQ(block == nullptr, failure.fired());
+        if (block == nullptr) {
+            EXPECT_EQ(pool->mFreeCount, 0u);
+            return;
+        }
+        EXPECT_EQ(pool->mFreeCount, 3u);
+        // Hand the batch out again, so that the next run refills once more.
+        out.push_back(block);
+        while (pool->mFreeCount != 0) out.push_back(qelSameObjectPoolAlloc(pool));
+    });
+    qelSameObjectPoolRecycle(pool, out.back());
+    out.pop_back();
+    void* const kept = pool->mHead;
+    qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
+        const int32_t r = qelSameObjectPoolReserve(pool);
+        EXPECT_EQ(r == eqelFailed, failure.fired());
+        if (r == eqelFailed) {
+            EXPECT_EQ(pool->mFreeCount, 1u);
+            EXPECT_EQ(pool->mHead, kept);
+            EXPECT_EQ(pool->mTail, kept);
+            return;
+        }
+        EXPECT_EQ(r, 1);
+        EXPECT_EQ(pool->mFreeCount, 4u);
+        EXPECT_EQ(pool->mHead, kept);
+        // Back to one free block for the next run.
+        qelSameObjectPoolAlloc(pool);
+        while (pool->mFreeCount != 0) out.push_back(qelSameObjectPoolAlloc(pool));
+        qelSameObjectPoolRecycle(pool, kept);
+    });
+    for (void* b : out) qelSameObjectPoolRecycle(pool, b);
+    qelFreeSameObjectPool(&pool);
 }
 
 TEST(UniqueID, HoldsA400ByteStream) {
