@@ -344,6 +344,8 @@ QEL_RESULT QELAPI qelFileToDCF01(const char* dcfPath, const char* sourcePath, co
                                                                          : eqelFailed;
         }
         qelkit::wipe(header, sizeof header);
+        // Windows moves nothing onto a file that is open: the source goes first.
+        qelFreeFile64(&source);
         r = finishBeside(fd, &partial, dcfPath, r);
     }
     if (work) {
@@ -355,7 +357,7 @@ QEL_RESULT QELAPI qelFileToDCF01(const char* dcfPath, const char* sourcePath, co
         qelFreeSHA512(&sha);
     }
     if (cipher) qelFreeSNOW2(&cipher);
-    qelFreeFile64(&source);
+    if (source) qelFreeFile64(&source);
     return r;
 }
 
@@ -387,6 +389,8 @@ QEL_RESULT QELAPI qelDCF01ToFile(const char* outputPath, const char* dcfPath, co
                 break;
             }
         }
+        // Windows moves nothing onto a file that is open: the DCF file goes first.
+        release(&dcf, &cipher, &stream);
         r = finishBeside(fd, &partial, outputPath, r);
     }
     release(&dcf, &cipher, &stream);
