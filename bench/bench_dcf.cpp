@@ -4,8 +4,13 @@
 // byte on the caller's thread: reading the file and hashing it with SHA-512,
 // plus the SNOW 2.0 keystream over the same bytes. Wall-clock time, since the
 // openssl peer runs as a child process; one conversion per repetition, the
-// ratio table repeating each pair.
+// ratio table repeating each pair. Every run writes a new output file: the
+// previous run's output is flushed and removed, untimed, first, so that no
+// run pays for writing back or discarding another run's gigabyte.
 #include <qelkit/qelkit.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,21 +61,38 @@ const Files& files() {
     return f;
 }
 
+// Flushes and removes what an earlier run left at path, outside the timing.
+void clearOutput(benchmark::State& state, const fs::path& path) {
+    state.PauseTiming();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    std::error_code e;
+    fs::remove(path, e);
+    state.ResumeTiming();
+}
+
 void report(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations() * fileBytes())); }
 
 void oursEncrypt(benchmark::State& state) {
     const Files& f = files();
-    for (auto _ : state)
+    for (auto _ : state) {
+        clearOutput(state, f.out);
         if (qelFileToDCF(1, f.out.c_str(), f.source.c_str(), kPassword, sizeof kPassword - 1) != eqelSucceeded)
             state.SkipWithError("qelFileToDCF failed");
+    }
     report(state);
 }
 
 void oursDecrypt(benchmark::State& state) {
     const Files& f = files();
-    for (auto _ : state)
+    for (auto _ : state) {
+        clearOutput(state, f.out);
         if (qelDCFToFile(1, f.out.c_str(), f.dcf.c_str(), kPassword, sizeof kPassword - 1) != eqelSucceeded)
             state.SkipWithError("qelDCFToFile failed");
+    }
     report(state);
 }
 
@@ -80,6 +102,7 @@ void oursDecrypt(benchmark::State& state) {
 void floorOf(benchmark::State& state, const fs::path& path, const fs::path* output = nullptr) {
     std::vector<uint8_t> piece(1 << 16);
     for (auto _ : state) {
+        if (output) clearOutput(state, *output);
         std::FILE* in = std::fopen(path.c_str(), "rb");
         std::setvbuf(in, nullptr, _IONBF, 0);
         std::FILE* out = output ? std::fopen(output->c_str(), "wb") : nullptr;
@@ -115,8 +138,10 @@ void opensslEnc(benchmark::State& state, bool decrypt) {
         "-aes-256-ctr -K 000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f "
         "-iv 0f0e0d0c0b0a09080706050403020100 -in '" + (decrypt ? f.dcf : f.source).string() + "' -out '" +
         f.openssl.string() + "'";
-    for (auto _ : state)
+    for (auto _ : state) {
+        clearOutput(state, f.openssl);
         if (std::system(command.c_str()) != 0) state.SkipWithError("openssl enc failed");
+    }
     report(state);
 }
 

@@ -20,6 +20,12 @@ constexpr uint32_t kDigestBytes = 64;
 constexpr uint32_t kPieceBytes = 65536;  // the record's work area
 constexpr uint32_t kLargestRead = 0x40000000;
 constexpr uint32_t kStreamFlags = eqelStreamReadFully | eqelStreamLittleEndian;
+// Read only, like eqelFile64Read, but without its random-access hint: the
+// files are read front to back, and the hint turns off the system's read-ahead
+// (cold files then read at a fraction of the disk's speed).
+constexpr uint32_t kReadSequential = 0;
+
+uint32_t openFlagsFor(uint32_t openFlags) { return openFlags == eqelFile64Read ? kReadSequential : openFlags; }
 
 // What the library keeps beside the public record: whether the record made
 // (and so releases) its cipher and stream, and the cipher as it was when the
@@ -102,6 +108,16 @@ QEL_RESULT writeAll(int32_t fd, const uint8_t* data, uint32_t n) {
     return eqelSucceeded;
 }
 
+// Closes the new file and moves it onto path when result says it is
+// complete; otherwise removes it. The result, or the failure of those steps.
+QEL_RESULT finishBeside(int32_t fd, char** partial, const char* path, QEL_RESULT result) {
+    if (!platform::descriptorClose(fd) && QELKIT_SUCCEEDED(result)) result = eqelFailed;
+    if (QELKIT_SUCCEEDED(result) && !platform::replaceFile(*partial, path)) result = eqelFailed;
+    if (QELKIT_FAILED(result)) platform::removeFile(*partial);
+    qelFree(partial);
+    return result;
+}
+
 void release(QEL_DCF** dcf, QEL_SNOW2** cipher, QEL_STREAM** stream) {
     if (*dcf) qelFreeDCF01(dcf);
     if (*cipher) qelFreeSNOW2(cipher);
@@ -135,7 +151,7 @@ QEL_DCF* QELAPI qelAllocDCF_Version01_SNOW2(QEL_SNOW2* cipher, QEL_STREAM* strea
 
 QEL_DCF* QELAPI qelAllocDCF01(const char* dcfPath, uint32_t openFlags, const void* password,
                               uint32_t passwordLength) {
-    QEL_STREAM* stream = qelAllocStreamFile64Type(kStreamFlags, dcfPath, openFlags);
+    QEL_STREAM* stream = qelAllocStreamFile64Type(kStreamFlags, dcfPath, openFlagsFor(openFlags));
     QEL_SNOW2* cipher = stream ? qelAllocSNOW2NoLimitKeyLength(password, passwordLength) : nullptr;
     QEL_DCF* dcf = cipher ? qelAllocDCF_Version01_SNOW2(cipher, stream) : nullptr;
     if (dcf == nullptr) {
@@ -294,35 +310,61 @@ QEL_RESULT QELAPI qelDCFAllRead(QEL_DCF* dcf, void* buf, uint32_t size) {
 
 QEL_RESULT QELAPI qelFileToDCF01(const char* dcfPath, const char* sourcePath, const void* password,
                                  uint32_t passwordLength) {
+    if (dcfPath == nullptr) return eqelFailed;
     // The source is opened first: a source that cannot be read leaves the
     // DCF path as it was.
-    QEL_FILE64* source = qelAllocFile64(eqelFile64Read, sourcePath);
+    QEL_FILE64* source = qelAllocFile64(kReadSequential, sourcePath);
     if (source == nullptr) return eqelFailed;
-    QEL_STREAM* stream = qelAllocStreamFile64Type(kStreamFlags, dcfPath, eqelFile64Write);
-    QEL_SNOW2* cipher = stream ? qelAllocSNOW2NoLimitKeyLength(password, passwordLength) : nullptr;
-    QEL_DCF* dcf = cipher ? qelAllocDCF_Version01_SNOW2(cipher, stream) : nullptr;
+    QEL_SNOW2* cipher = qelAllocSNOW2NoLimitKeyLength(password, passwordLength);
+    QEL_SHA512* sha = cipher ? qelAllocSHA512() : nullptr;
+    auto* work = static_cast<uint8_t*>(sha ? qelAllocate(kPieceBytes) : nullptr);
+    // The DCF goes to a new file beside the DCF path and replaces it only
+    // when complete: a failure leaves what the path held, and a DCF path that
+    // names the source itself does not truncate the source before it is read.
+    int32_t fd = -1;
+    char* partial = work ? createBeside(dcfPath, &fd) : nullptr;
     QEL_RESULT r = eqelFailed;
-    if (dcf != nullptr) {
-        uint8_t* work = qelBufferPointer(dcf->mBuffer);
-        for (;;) {
+    if (partial != nullptr) {
+        uint8_t header[kHeaderBytes] = {};
+        r = writeAll(fd, header, kHeaderBytes);
+        uint64_t count = 0;
+        while (QELKIT_SUCCEEDED(r)) {
             uint32_t n = 0;
             r = qelFile64Read(source, work, kPieceBytes, &n);
             if (QELKIT_FAILED(r) || n == 0) break;
-            r = writeWork(dcf, work, n, nullptr);
-            if (QELKIT_FAILED(r)) break;
-            dcf->mCount += n;
+            qelSHA512Load(sha, work, n);
+            qelSNOW2EncryptNoDestDOE(cipher, work, n);
+            r = writeAll(fd, work, n);
+            count += n;
         }
-        if (QELKIT_SUCCEEDED(r)) r = qelDCF01WriteFinal(dcf);
+        if (QELKIT_SUCCEEDED(r)) r = qelSHA512FinalDigest(sha, header, kDigestBytes);
+        if (QELKIT_SUCCEEDED(r)) {
+            store64le(header + kDigestBytes, count);
+            r = platform::descriptorSeek(fd, 0, eqelMemoryStreamSeekSet) ? writeAll(fd, header, kHeaderBytes)
+                                                                         : eqelFailed;
+        }
+        qelkit::wipe(header, sizeof header);
+        // Windows moves nothing onto a file that is open: the source goes first.
+        qelFreeFile64(&source);
+        r = finishBeside(fd, &partial, dcfPath, r);
     }
-    release(&dcf, &cipher, &stream);
-    qelFreeFile64(&source);
+    if (work) {
+        qelkit::wipe(work, kPieceBytes);
+        qelFree(&work);
+    }
+    if (sha) {
+        qelkit::wipe(sha, sizeof *sha);
+        qelFreeSHA512(&sha);
+    }
+    if (cipher) qelFreeSNOW2(&cipher);
+    if (source) qelFreeFile64(&source);
     return r;
 }
 
 QEL_RESULT QELAPI qelDCF01ToFile(const char* outputPath, const char* dcfPath, const void* password,
                                  uint32_t passwordLength) {
     if (outputPath == nullptr) return eqelFailed;
-    QEL_STREAM* stream = qelAllocStreamFile64Type(kStreamFlags, dcfPath, eqelFile64Read);
+    QEL_STREAM* stream = qelAllocStreamFile64Type(kStreamFlags, dcfPath, kReadSequential);
     QEL_SNOW2* cipher = stream ? qelAllocSNOW2NoLimitKeyLength(password, passwordLength) : nullptr;
     QEL_DCF* dcf = cipher ? qelAllocDCF_Version01_SNOW2(cipher, stream) : nullptr;
     // The plain data goes to a new file beside the output, which replaces the
@@ -347,10 +389,9 @@ QEL_RESULT QELAPI qelDCF01ToFile(const char* outputPath, const char* dcfPath, co
                 break;
             }
         }
-        if (!platform::descriptorClose(fd) && QELKIT_SUCCEEDED(r)) r = eqelFailed;
-        if (QELKIT_SUCCEEDED(r) && !platform::replaceFile(partial, outputPath)) r = eqelFailed;
-        if (QELKIT_FAILED(r)) platform::removeFile(partial);
-        qelFree(&partial);
+        // Windows moves nothing onto a file that is open: the DCF file goes first.
+        release(&dcf, &cipher, &stream);
+        r = finishBeside(fd, &partial, outputPath, r);
     }
     release(&dcf, &cipher, &stream);
     return r;

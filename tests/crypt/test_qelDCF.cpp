@@ -75,13 +75,21 @@ TEST_F(DCF, RoundTripAndFailuresLeaveTheOutputAsItWas) {
     std::string badLength = readFile(dcf);
     badLength[64] ^= 1;
     writeFile(path("length.dcf"), badLength);
+    // The stored digest is compared to its last byte.
+    for (size_t at : {0u, 63u}) {
+        std::string badDigest = readFile(dcf);
+        badDigest[at] ^= 0x80;
+        writeFile(path("digest" + std::to_string(at) + ".dcf"), badDigest);
+    }
     struct Case {
         const char* what;
         std::string dcf;
         const char* password;
     } cases[] = {{"wrong password", dcf, "wrong horse"},
                  {"damaged data", path("damaged.dcf"), kPassword},
-                 {"length field", path("length.dcf"), kPassword}};
+                 {"length field", path("length.dcf"), kPassword},
+                 {"first digest byte", path("digest0.dcf"), kPassword},
+                 {"last digest byte", path("digest63.dcf"), kPassword}};
     for (const Case& c : cases) {
         for (bool existing : {true, false}) {
             const std::string out = path("target");
@@ -141,6 +149,21 @@ TEST_F(DCF, OtherVersionsTouchNothing) {
     writeFile(path("keep.dcf"), "keep");
     EXPECT_EQ(qelFileToDCF(1, path("keep.dcf").c_str(), path("missing").c_str(), "p", 1), eqelFailed);
     EXPECT_EQ(readFile(path("keep.dcf")), "keep");
+}
+
+// Encrypting a file onto its own path reads all of it before the path is
+// replaced, and decrypting onto the DCF's own path likewise.
+TEST_F(DCF, SourceAndTargetOnOnePath) {
+    const std::string plain = randomText(150000, 10);
+    const std::string reference = readFile(encrypt(plain, "ref"));
+    writeFile(path("self"), plain);
+    EXPECT_EQ(qelFileToDCF(1, path("self").c_str(), path("self").c_str(), kPassword, kPasswordLength),
+              eqelSucceeded);
+    EXPECT_EQ(readFile(path("self")), reference);
+    EXPECT_EQ(qelDCFToFile(1, path("self").c_str(), path("self").c_str(), kPassword, kPasswordLength),
+              eqelSucceeded);
+    EXPECT_EQ(readFile(path("self")), plain);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ref", "ref.dcf", "self"}));
 }
 
 // Writes plain through a record in the given pieces.
@@ -294,10 +317,12 @@ TEST_F(DCF, AllocationFailures) {
     const std::string plain = randomText(70000, 9);
     writeFile(path("src"), plain);
     const std::string reference = readFile(encrypt(plain, "ref"));
+    // A conversion that fails leaves what the DCF path held.
     qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
+        writeFile(path("a.dcf"), "before");
         const QEL_RESULT r = qelFileToDCF(1, path("a.dcf").c_str(), path("src").c_str(), kPassword, kPasswordLength);
         EXPECT_EQ(r, failure.fired() ? eqelFailed : eqelSucceeded);
-        if (!failure.fired()) EXPECT_EQ(readFile(path("a.dcf")), reference);
+        EXPECT_EQ(readFile(path("a.dcf")), failure.fired() ? "before" : reference);
     });
     qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
         writeFile(path("b"), "before");

@@ -113,6 +113,12 @@ TEST_F(SignedFile, TamperingIsFound) {
         writeFile(dir_.file("changed"), changed);
         EXPECT_EQ(readAndCheck(dir_.file("changed")), eqelDigestMismatch) << c.what;
     }
+    // The byte-order flag is not in the digest, but read the other way the
+    // end offset points far past the file: the data never checks.
+    std::string flag = file;
+    flag[0] = 0;
+    writeFile(dir_.file("flag"), flag);
+    EXPECT_NE(readAndCheck(dir_.file("flag")), eqelSucceeded);
     // Bytes after the end offset are not data.
     writeFile(dir_.file("appended"), file + "more");
     std::string back;
