@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include "core/qelHeap.h"
+
 #include <string>
 #include <vector>
 
@@ -149,3 +151,20 @@ TEST(Environment, MemorySizeAndHooks) {
 }
 
 }  // namespace
+
+// The digest comparison reads every byte whatever it finds: a difference at
+// any one position, or none, gives the same answer as memcmp.
+TEST(Memory, ConstantTimeEqualityAtEveryPosition) {
+    std::vector<uint8_t> a(64), b;
+    for (size_t i = 0; i < a.size(); ++i) a[i] = uint8_t(i * 37 + 1);
+    EXPECT_TRUE(qelkit::equalConstantTime(a.data(), a.data(), 0));
+    b = a;
+    EXPECT_TRUE(qelkit::equalConstantTime(a.data(), b.data(), a.size()));
+    for (size_t i = 0; i < a.size(); ++i)
+        for (uint8_t bit : {uint8_t(1), uint8_t(0x80)}) {
+            b = a;
+            b[i] ^= bit;
+            EXPECT_FALSE(qelkit::equalConstantTime(a.data(), b.data(), a.size())) << i;
+            EXPECT_TRUE(qelkit::equalConstantTime(a.data(), b.data(), i)) << i;
+        }
+}
