@@ -197,7 +197,7 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t scanSse2(const uint8_
     return found;
 }
 
-// Eight masks of 0xFF/0 bytes into one bit per byte, 64 bytes from two halves.
+// Two masks of 0xFF/0 bytes, 32 bytes each, into one bit per byte.
 __attribute__((target("avx2"))) inline uint64_t bits64(__m256i lo, __m256i hi) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
            (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
