@@ -1,6 +1,6 @@
 // The path functions on arbitrary bytes: the Shift-JIS searches checked
-// against the plain walk from the start, Boyer-Moore against the plain
-// substring search, and the path-string object walked, edited and queried.
+// against the plain walk from the start, both substring searches against the
+// run time's, and the path-string object walked, edited and queried.
 //
 // Input: one byte of parameters, then two texts separated by the first zero
 // byte (the path, and a name or pattern).
@@ -33,7 +33,13 @@ void searches(const std::string& text, const std::string& other, uint8_t param) 
     check(qelSJIS_StrChrSearchInStrLast(t, set.c_str()) == walkSet(text, set.c_str(), true));
     const int32_t tail = qelSJIS_StrChrSearchTail(t, int32_t(param) - 8, ch);
     check(tail >= -1 && tail <= int32_t(text.size()));
-    if (!other.empty()) check(qelBMStrStr(t, other.c_str()) == qelStrStr(t, other.c_str()));
+    if (!other.empty()) {
+        // Both searches share their engines: the run time's search is the oracle.
+        const char* hit = std::strstr(t, other.c_str());
+        const int32_t expected = hit ? static_cast<int32_t>(hit - t) : -1;
+        check(qelBMStrStr(t, other.c_str()) == expected);
+        check(qelStrStr(t, other.c_str()) == expected);
+    }
     for (uint32_t i = 0; i < text.size() + 2 && i < 64; ++i) check(qelIsShiftJIS(t, i) <= 2);
     const char* ext = qelGetFileExtension(t);
     check(ext >= t && ext <= t + text.size());

@@ -368,7 +368,8 @@ int32_t QELAPI qelFileCopy(const char *dst, const char *src, int32_t overwrite);
    lock of its own when useLock is nonzero. With overwrite 0 an existing dst
    is left alone (0). A source smaller than one block moves in one read and
    one write without a callback; a missing or empty source leaves an empty
-   dst (1). A cancelled or failed copy leaves the part written (0). */
+   dst (1). A cancelled or failed copy leaves the part written (0). A dst that
+   names src itself (under another name too) is left alone (0). */
 int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSize,
                              int32_t overwrite, int32_t useLock, QEL_FILECOPY_CALLBACK callback,
                              void *userData);

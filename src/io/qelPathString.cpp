@@ -252,7 +252,9 @@ QEL_RESULT QELAPI qelPathStringElementInsert_Logic(QEL_PATHSTRING* ps, uint32_t 
                                                    const char* name, uint32_t len) {
     if (ps == nullptr || name == nullptr || len == 0 || qelIsNativePathString(name, len) != 1)
         return eqelFailed;
-    // The element and, unless it ends in one, its separator.
+    // The element and, unless it ends in one, its separator; a length whose
+    // block would not fit the 32-bit size is no block.
+    if (len > 0xFFFFFFFFu - 5) return eqelOutOfMemory;
     char* element = static_cast<char*>(qelAllocate(len + 5));
     if (element == nullptr) return eqelOutOfMemory;
     std::memcpy(element, name, len);

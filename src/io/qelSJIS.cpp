@@ -17,7 +17,9 @@
 #include <qelkit/qelcore.h>
 #include <qelkit/qelio.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/qelCpuFeatures.h"
 
@@ -30,16 +32,6 @@ using qelkit::sjis::isLead;
 using qelkit::sjis::isTrail;
 
 const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
-
-// The trail-byte test as a table, for the places where a branch would cost.
-constexpr auto kTrailByte = [] {
-    struct Table {
-        uint8_t value[256];
-        constexpr uint8_t operator[](size_t i) const { return value[i]; }
-    } t{};
-    for (unsigned c = 0; c < 256; ++c) t.value[c] = isTrail(static_cast<uint8_t>(c));
-    return t;
-}();
 
 // The searches measure the text piece by piece, each piece still in the
 // cache when it is searched.
@@ -205,83 +197,186 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t scanSse2(const uint8_
     return found;
 }
 
-// Eight masks of 0xFF/0 bytes into one bit per byte, 64 bytes from two halves.
+// Two masks of 0xFF/0 bytes, 32 bytes each, into one bit per byte.
 __attribute__((target("avx2"))) inline uint64_t bits64(__m256i lo, __m256i hi) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
            (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
 }
 
-__attribute__((target("avx2"))) inline __m256i inRange256(__m256i v, uint8_t lo, uint8_t hi) {
-    const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(lo)));
-    const __m256i width = _mm256_set1_epi8(static_cast<char>(hi - lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, width), t);
-}
-
+// The lead bytes 0x81-0x9F and 0xE0-0xF5: the xor makes them 0xA1-0xD5 and
+// the subtraction moves that range to the bottom of the signed bytes, below
+// -75, so one signed comparison tells.
 __attribute__((target("avx2"))) inline __m256i leadBytes(__m256i v) {
-    return inRange256(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), 0xA1, 0xD5);
+    const __m256i x = _mm256_sub_epi8(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(0x21));
+    return _mm256_cmpgt_epi8(_mm256_set1_epi8(-75), x);
 }
 
-// Trail bytes: 0x40 to 0xFC without 0x7F.
-__attribute__((target("avx2"))) inline __m256i trailBytes(__m256i v) {
-    return _mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange256(v, 0x40, 0xFC));
-}
-
-// The bytes that start a double-byte character, from the bytes c that could
-// (lead bytes followed by a trail byte): the even offsets of each run of c.
-inline uint64_t pairStarts(uint64_t c) {
+// The second bytes of the double-byte characters of a block, from its lead
+// bytes, when the block's first byte starts a character.
+//
+// A run of lead bytes starts at a character boundary (the byte in front of it
+// is no lead byte and so ends a character), and every lead byte is a trail
+// byte too, so the pairs inside a run follow from its start alone: the bytes
+// at odd distances from the start are second bytes, and so is the byte behind
+// a run of odd length. Adding the starts of the runs that begin at odd
+// positions to the runs carries them to their ends, which turns the parity of
+// those runs over in one step.
+inline uint64_t secondBytes(uint64_t lead) {
     constexpr uint64_t kEven = 0x5555555555555555ull;
-    const uint64_t starts = c & ~(c << 1);
-    const uint64_t evenRuns = c & ~(c + (starts & kEven));
-    return (evenRuns & kEven) | (c & ~evenRuns & ~kEven);
+    const uint64_t follows = lead << 1;
+    const uint64_t evenRuns = (lead & ~kEven & ~follows) + lead;
+    return (kEven ^ (evenRuns << 1)) & follows;
 }
 
-// The scan in one pass over aligned 64-byte blocks. An aligned block never
-// crosses a page, so the block that holds the terminator can be read whole;
-// the bytes behind the terminator (and in front of the string) are masked
-// out. Every block takes the same path: a shortcut for blocks without a
-// match costs more in mispredicted branches than it saves on text.
-__attribute__((target("avx2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64_t scanAvx2(
-    const char* str, const ByteSet& set, bool last) {
-    const auto start = reinterpret_cast<uintptr_t>(str);
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(start & ~uintptr_t(63));
-    uint64_t valid = ~uint64_t(0) << (start & 63);
-    __m256i want[4];
-    for (unsigned k = 0; k < 4; ++k)
-        want[k] = _mm256_set1_epi8(static_cast<char>(set.value[k < set.count ? k : 0]));
-    const __m256i zero = _mm256_setzero_si256();
-    uint64_t carry = 0;  // bit 0: the block's first byte is a second byte
-    int64_t found = -1;
-    for (;; block += 64, valid = ~uint64_t(0)) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(block));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + 32));
-        __m256i eqLo = _mm256_cmpeq_epi8(lo, want[0]), eqHi = _mm256_cmpeq_epi8(hi, want[0]);
-        for (unsigned k = 1; k < set.count; ++k) {
-            eqLo = _mm256_or_si256(eqLo, _mm256_cmpeq_epi8(lo, want[k]));
-            eqHi = _mm256_or_si256(eqHi, _mm256_cmpeq_epi8(hi, want[k]));
+// When the block's first byte is the second byte of a character that began
+// in the block before, the parity of the block's first run of lead bytes (or,
+// without one, of that byte alone) is turned over: the bits from 0 up to the
+// byte behind the run.
+inline uint64_t firstRun(uint64_t lead) { return (lead + 1) ^ lead; }
+
+// The scan in one pass over aligned 64-byte blocks, for a set of Trails
+// values that can be second bytes and Others that cannot. An aligned block
+// never crosses a page, so the block that holds the terminator can be read
+// whole; the bytes behind the terminator (and in front of the string) are
+// masked out. Blocks go two at a time, with one test for both, taken only
+// where a terminator or a match is.
+//
+// The pairs are worked out from the lead bytes alone, without asking whether
+// the byte behind the last lead byte of a run is a trail byte: where it is
+// not, it is taken for the second byte of a character although it stands
+// alone. That is harmless for a byte that cannot be a trail byte anyway, so
+// only the set's trail-byte values are masked by the pairs; the others count
+// wherever they stand, and the byte after such a wrongly paired one starts a
+// character either way, as it is no lead byte.
+template <unsigned Trails, unsigned Others>
+struct SetScanAvx2 {
+    __m256i wantTrail[Trails ? Trails : 1], wantOther[Others ? Others : 1];
+    // All ones when the next block's first byte is a second byte, else 0.
+    uint64_t carry = 0;
+
+    // The matches of the block at p, in front of any terminator or not; the
+    // bits outside valid are no part of the string.
+    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline uint64_t matches(const uint8_t* p, uint64_t valid) {
+        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
+        uint64_t match = 0;
+        if constexpr (Trails != 0) {
+            __m256i tLo = _mm256_cmpeq_epi8(lo, wantTrail[0]), tHi = _mm256_cmpeq_epi8(hi, wantTrail[0]);
+            for (unsigned k = 1; k < Trails; ++k) {
+                tLo = _mm256_or_si256(tLo, _mm256_cmpeq_epi8(lo, wantTrail[k]));
+                tHi = _mm256_or_si256(tHi, _mm256_cmpeq_epi8(hi, wantTrail[k]));
+            }
+            const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & valid;
+            // The carry enters last, so that all that waits for the block
+            // before is a few operations.
+            const uint64_t hidden = secondBytes(lead) ^ (firstRun(lead) & carry);
+            carry = static_cast<uint64_t>(static_cast<int64_t>(lead & ~hidden) >> 63);
+            match = bits64(tLo, tHi) & ~hidden;
         }
-        const uint64_t z = bits64(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) & valid;
-        const uint64_t inString = valid & (z ? (z & (0 - z)) - 1 : ~uint64_t(0));
-        uint64_t match = bits64(eqLo, eqHi) & inString;
-        const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & inString;
-        // The next block's first byte counts only where this one has no terminator.
-        uint64_t trailNext = bits64(trailBytes(lo), trailBytes(hi)) >> 1;
-        // (Only then is that byte there to read: a predictable branch.)
-        if (z == 0) trailNext |= uint64_t(kTrailByte[block[64]]) << 63;
-        // The pairs with and without a carry in, computed side by side, so
-        // that the only work that waits for the previous block is a select.
-        const uint64_t c = lead & trailNext;
-        const uint64_t without = pairStarts(c), with = pairStarts(c & ~uint64_t(1));
-        const uint64_t pairs = without ^ ((without ^ with) & (0 - carry));
-        match &= ~((pairs << 1) | carry);
-        if (match != 0) {
-            // Negative in the first block, which begins in front of the string.
-            const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(block)) - static_cast<int64_t>(start);
-            if (!last) return base + __builtin_ctzll(match);
-            found = base + 63 - __builtin_clzll(match);
+        if constexpr (Others != 0) {
+            __m256i oLo = _mm256_cmpeq_epi8(lo, wantOther[0]), oHi = _mm256_cmpeq_epi8(hi, wantOther[0]);
+            for (unsigned k = 1; k < Others; ++k) {
+                oLo = _mm256_or_si256(oLo, _mm256_cmpeq_epi8(lo, wantOther[k]));
+                oHi = _mm256_or_si256(oHi, _mm256_cmpeq_epi8(hi, wantOther[k]));
+            }
+            match |= bits64(oLo, oHi);
         }
-        if (z != 0) return found;
-        carry = pairs >> 63;
+        return match & valid;
     }
+
+    // Nonzero when the block at p (or the two blocks from p) hold a zero byte.
+    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZero(const uint8_t* p) {
+        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
+        return static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
+    }
+    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZeroInTwo(const uint8_t* p) {
+        __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        for (int k = 32; k < 128; k += 32)
+            v = _mm256_min_epu8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + k)));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    }
+
+    // Takes the matches m of the block at p (bits outside valid no part of
+    // the string) for the answer: true when the scan ends here, with the
+    // index in *result.
+    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline bool settle(const uint8_t* p, uint64_t m,
+                                                                               uint64_t valid, int64_t* result) {
+        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i zero = _mm256_setzero_si256();
+        const uint64_t z = bits64(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) & valid;
+        m &= ~z & (z - 1);  // in front of the first terminator; all without one
+        if (m != 0) {
+            // Negative in the first block, which begins in front of the string.
+            const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)) - static_cast<int64_t>(start);
+            if (!last) {
+                *result = base + __builtin_ctzll(m);
+                return true;
+            }
+            found = base + 63 - __builtin_clzll(m);
+        }
+        *result = found;
+        return z != 0;
+    }
+
+    uintptr_t start;
+    bool last;
+    int64_t found = -1;
+};
+
+template <unsigned Trails, unsigned Others>
+__attribute__((target("avx2,bmi,bmi2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64_t scanAvx2(
+    const char* str, const uint8_t* trailValues, const uint8_t* otherValues, bool last) {
+    using Scan = SetScanAvx2<Trails, Others>;
+    Scan scan;
+    for (unsigned k = 0; k < Trails; ++k) scan.wantTrail[k] = _mm256_set1_epi8(static_cast<char>(trailValues[k]));
+    for (unsigned k = 0; k < Others; ++k) scan.wantOther[k] = _mm256_set1_epi8(static_cast<char>(otherValues[k]));
+    scan.start = reinterpret_cast<uintptr_t>(str);
+    scan.last = last;
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(scan.start & ~uintptr_t(63));
+    constexpr uint64_t kAll = ~uint64_t(0);
+    int64_t result;
+    // The first block, which may begin in front of the string.
+    const uint64_t valid = kAll << (scan.start & 63);
+    const uint64_t m0 = scan.matches(block, valid);
+    if ((m0 | Scan::anyZero(block)) != 0 && scan.settle(block, m0, valid, &result)) return result;
+    block += 64;
+    // An odd block, so that the rest go in pairs from a 128-byte boundary
+    // (a pair never crosses a page then either).
+    if (reinterpret_cast<uintptr_t>(block) & 64) {
+        const uint64_t m = scan.matches(block, kAll);
+        if ((m | Scan::anyZero(block)) != 0 && scan.settle(block, m, kAll, &result)) return result;
+        block += 64;
+    }
+    for (;; block += 128) {
+        const uint64_t m1 = scan.matches(block, kAll);
+        const uint64_t m2 = scan.matches(block + 64, kAll);
+        if ((m1 | m2 | Scan::anyZeroInTwo(block)) == 0) continue;
+        if (scan.settle(block, m1, kAll, &result) || scan.settle(block + 64, m2, kAll, &result)) return result;
+    }
+}
+
+using ScanAvx2 = int64_t (*)(const char*, const uint8_t*, const uint8_t*, bool);
+
+// One scan for each split of up to four values, by Trails * 5 + Others.
+template <size_t... I>
+constexpr auto scanAvx2Table(std::index_sequence<I...>) {
+    return std::array<ScanAvx2, sizeof...(I)>{scanAvx2<I / 5, I % 5>...};
+}
+constexpr auto kScanAvx2 = scanAvx2Table(std::make_index_sequence<25>());
+
+int64_t scanAvx2(const char* str, const ByteSet& set, bool last) {
+    uint8_t trails[4], others[4];
+    unsigned t = 0, o = 0;
+    for (unsigned k = 0; k < set.count; ++k) {
+        if (isTrail(set.value[k]))
+            trails[t++] = set.value[k];
+        else
+            others[o++] = set.value[k];
+    }
+    return kScanAvx2[t * 5 + o](str, trails, others, last);
 }
 
 // The scan over the whole string, piece by piece as the substring search
@@ -431,7 +526,7 @@ const SetScanEngine kSetScanEngines[] = {
     {"candidates", setScanCandidates, 0},
 #if defined(__i386__) || defined(__x86_64__)
     {"sse2", setScanSse2, kCpuSse2},
-    {"avx2", setScanAvx2, kCpuAvx2},
+    {"avx2", setScanAvx2, kCpuAvx2 | kCpuBmi1 | kCpuBmi2},
 #endif
 };
 const size_t kSetScanEngineCount = sizeof kSetScanEngines / sizeof kSetScanEngines[0];
@@ -518,16 +613,13 @@ int32_t QELAPI qelSJIS_SearchPathSepLast(const char* path) {
     return qelSJIS_StrChrSearchInStrLast(path, qelGetPathSep());
 }
 
-int32_t QELAPI qelStrStr(const char* text, const char* pat) {
-    if (text == nullptr || pat == nullptr) return -1;
-    const char* hit = std::strstr(text, pat);
-    return hit ? static_cast<int32_t>(hit - text) : -1;
-}
+}  // extern "C"
 
-int32_t QELAPI qelBMStrStr(const char* text, const char* pat) {
-    if (text == nullptr || pat == nullptr) return -1;
-    const size_t m = std::strlen(pat);
-    if (m == 0) return -1;
+namespace {
+
+// The first index of the m-byte pattern (m >= 1) in the terminated text, or
+// -1: the window walk of both substring searches.
+int32_t findTerminated(const char* text, const char* pat, size_t m) {
     if (m == 1) {
         const char* hit = std::strchr(text, pat[0]);
         return hit ? static_cast<int32_t>(hit - text) : -1;
@@ -548,6 +640,24 @@ int32_t QELAPI qelBMStrStr(const char* text, const char* pat) {
         if (at >= 0) return static_cast<int32_t>(pos + static_cast<size_t>(at));
         if (avail < kPiece + m - 1) return -1;
     }
+}
+
+}  // namespace
+
+extern "C" {
+
+// The run time's answer (an empty pattern is found at 0), by the engines of
+// the Boyer-Moore search, which give the same index.
+int32_t QELAPI qelStrStr(const char* text, const char* pat) {
+    if (text == nullptr || pat == nullptr) return -1;
+    const size_t m = std::strlen(pat);
+    return m == 0 ? 0 : findTerminated(text, pat, m);
+}
+
+int32_t QELAPI qelBMStrStr(const char* text, const char* pat) {
+    if (text == nullptr || pat == nullptr) return -1;
+    const size_t m = std::strlen(pat);
+    return m == 0 ? -1 : findTerminated(text, pat, m);
 }
 
 }  // extern "C"

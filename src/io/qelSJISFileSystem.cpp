@@ -76,6 +76,8 @@ int32_t copyFile(const char* dst, const char* src, uint8_t* buf, uint32_t block,
     // The whole 64-bit size: a source of 4 GiB or more is copied whole.
     const uint64_t total = fileSize64(src);
     if (overwrite == 0 && fileExists(dst)) return 0;
+    // Opening the destination for writing would empty the source first.
+    if (platform::sameFile(src, dst)) return 0;
     if (total == 0) return qelCreateEmptyFile(dst);
     FILE* in = qelFOpen(src, "rb");
     if (in == nullptr) return 0;

@@ -91,6 +91,10 @@ bool removeFile(const char* path);
 // The run time's rename: on Windows it refuses an existing newPath, on POSIX
 // it replaces it.
 bool renameFile(const char* oldPath, const char* newPath);
+// True when both paths name one existing file, under whatever names (links,
+// other spellings): same volume and file number on Windows, same device and
+// inode on POSIX.
+bool sameFile(const char* a, const char* b);
 // The system's full path of path, normalised (no . or .. elements, one
 // separator between elements) without asking whether it exists: the length
 // without the terminator, or 0 when it fails or does not fit into size bytes.

@@ -188,6 +188,11 @@ bool removeFile(const char* path) { return unlink(path) == 0; }
 
 bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
 
+bool sameFile(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 // Shift-JIS lead and trail bytes: a back slash that is the second byte of a

@@ -148,6 +148,26 @@ bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
 
+namespace {
+
+bool fileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    // No access asked for: the identity is readable from a file others hold open.
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
+}  // namespace
+
+bool sameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return fileIdentity(a, &ia) && fileIdentity(b, &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 uint32_t fullPath(char* dst, uint32_t size, const char* path) {
     const DWORD n = GetFullPathNameA(path, size, dst, nullptr);
     return n > 0 && n < size ? n : 0;

@@ -157,6 +157,14 @@ TEST_F(DirectorySearch, Patterns) {
         {"*o*", {"noext", "one.txt", "two.dat"}},
         {"*.*", {".", "..", "abc.dat", "noext", "one.txt", "two.dat"}},  // a name without a dot too
         {"no*.*", {"noext"}},
+    // Case in patterns is the file system's: ignored on Windows, kept on POSIX.
+#ifdef _WIN32
+        {"*.TXT", {"one.txt"}},
+        {"ONE.txt", {"one.txt"}},
+#else
+        {"*.TXT", {}},
+        {"ONE.txt", {}},
+#endif
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;

@@ -177,6 +177,20 @@ TEST(FileSystem, CopyOverwriteAndMissingSource) {
     EXPECT_EQ(qelFileCopy(dst.c_str(), nullptr, 1), 0);
     // A destination that cannot be opened.
     EXPECT_EQ(qelFileCopy(dir.file("no" + kSep + "such").c_str(), src.c_str(), 1), 0);
+
+    // A file copied onto itself, under its own name or another spelling of
+    // it, is refused and keeps its contents: opening the destination would
+    // have emptied the source.
+    const std::string data = bytesOf(3000, 8);
+    qeltest::writeFile(src, data);
+    const std::string again = base(dir) + kSep + "." + kSep + "src.bin";
+    for (const std::string& same : {src, again}) {
+        EXPECT_EQ(qelFileCopy(same.c_str(), src.c_str(), 1), 0) << same;
+        Progress p;
+        EXPECT_EQ(qelFileCopyEx(same.c_str(), src.c_str(), 1024, 1, 1, record, &p), 0) << same;
+        EXPECT_TRUE(p.calls.empty());
+        EXPECT_EQ(qeltest::readFile(src), data) << same;
+    }
 }
 
 // Without its block the copy takes the 256 KiB one; without the lock it

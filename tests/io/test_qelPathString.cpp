@@ -239,6 +239,37 @@ TEST(PathString, ElementWalk) {
     EXPECT_EQ(qelPathStringDevideBegin(unc.get(), buf, sizeof buf), eqelFailed);
     PathPtr d(qelAllocPathString("D:\\abc"));
     EXPECT_EQ(qelPathStringDevideBegin(d.get(), buf, 1), eqelBufferTooSmall);
+    // Drive letters and trailing separators: one element each, in any form.
+    for (const char* form : {"d:/x//\x95\x5C\\", "D:\\x\\\x95\x5C"}) {
+        PathPtr p(qelAllocPathString(form));
+        ASSERT_NE(p, nullptr) << form;
+        QEL_RESULT end;
+        const std::vector<std::string> elements = walk(p.get(), &end);
+        ASSERT_EQ(elements.size(), 3u) << qelPathStringPointer(p.get());
+        EXPECT_EQ(elements[1], "x");
+        EXPECT_EQ(elements[2], "\x95\x5C");
+        EXPECT_EQ(end, eqelEndOfStream);
+    }
+#else
+    // A network form has no meaning on POSIX: it is a path from the root
+    // whose first elements are the server and the share.
+    struct Unc {
+        const char* path;
+        const char* normalised;
+        std::vector<std::string> elements;
+    };
+    const Unc uncs[] = {
+        {"\\\\server\\share\\\x95\x5C", "/server/share/\x95\x5C", {"", "server", "share", "\x95\x5C"}},
+        {"//server/share/", "/server/share/", {"", "server", "share"}},
+    };
+    for (const Unc& u : uncs) {
+        PathPtr p(qelAllocPathString(u.path));
+        ASSERT_NE(p, nullptr) << u.path;
+        EXPECT_STREQ(qelPathStringPointer(p.get()), u.normalised);
+        QEL_RESULT end;
+        EXPECT_EQ(walk(p.get(), &end), u.elements);
+        EXPECT_EQ(end, eqelEndOfStream);
+    }
 #endif
 }
 

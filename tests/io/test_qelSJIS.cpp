@@ -64,7 +64,8 @@ std::string randomSjis(std::mt19937& rng, size_t n) {
 
 // Every scan engine the processor runs gives the walk's answer.
 void expectEnginesAgree(const std::string& t) {
-    static const char* const sets[] = {"\\", "\\/", "@a:", "a/\\@"};
+    // Values that can be second bytes, values that cannot, and mixtures.
+    static const char* const sets[] = {"\\", "\\/", "@a:", "a/\\@", "@a\\~", ":./ "};
     for (size_t e = 0; e < qelkit::sjis::kSetScanEngineCount; ++e) {
         const auto& engine = qelkit::sjis::kSetScanEngines[e];
         if (!qelkit::cpuHas(engine.features)) continue;
@@ -109,6 +110,10 @@ TEST(SJIS, CharacterSearches) {
         {"", 0, 0, 0},
         {"abcabc", 'c', 2, 5},
         {"abc", 0x163, 2, 2},  // the low 8 bits of ch
+        {"\x95", 0x95, 0, 0},   // a lone lead byte before the terminator
+        {"a\\\x95", '\\', 1, 1},
+        {"\x95\x5C\x95", 0x5C, -1, -1},
+        {"\x95\x5C\x95", 0x95, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qeltest::hex(c.str, std::strlen(c.str)));
@@ -137,6 +142,9 @@ TEST(SJIS, BackwardSearch) {
         {"a\\", 100, '\\', 1},             // a pos beyond the terminator starts there
         {"", 3, 'a', -1},
         {"", 0, 0, 0},
+        {"ab\x95", 2, 0x95, 2},           // a lead byte at the end is compared
+        {"a\\\x95", 2, '\\', 1},
+        {"\x95\x5C\x95", 2, 0x5C, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qeltest::hex(c.str, std::strlen(c.str)) + " @" + std::to_string(c.pos));
@@ -159,6 +167,10 @@ TEST(SJIS, SetAndSeparatorSearches) {
         {"\x82\x81\x5C" "x\\", "\\/", 2, 4},
         {"", "\\/", -1, -1},
         {"abc", "", -1, -1},
+        {"", "", -1, -1},
+        {"a\\\x95", "\\/", 1, 1},        // a lead byte at the end
+        {"ab\x95", "\x95", 2, 2},        // stands alone and is compared
+        {"\x95\x5C\x95" "/", "\\/", 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qeltest::hex(c.str, std::strlen(c.str)));
@@ -268,6 +280,36 @@ TEST(SJIS, BoyerMooreEqualsPlainSearchOnRandomText) {
                                     reinterpret_cast<const uint8_t*>(pat.data()), pat.size()),
                       expected)
                 << engine.name << ": " << text << " / " << pat;
+        }
+    }
+}
+
+// Long texts go by in pieces that overlap by the pattern's length less one:
+// a match that straddles a border between pieces, or ends right at one, is
+// found at the same index as by the run time's search.
+TEST(SJIS, SubstringSearchAcrossPieces) {
+    std::mt19937 rng(12);
+    for (const size_t m : {2u, 3u, 17u, 64u}) {
+        std::string pat(m, ' ');
+        for (char& c : pat) c = char(0x80 + rng() % 4);
+        for (const size_t border : {16384u, 32768u}) {
+            for (size_t shift = 0; shift <= m + 1; ++shift) {
+                std::string text(border + 200, ' ');
+                for (char& c : text) c = char(0x80 + rng() % 4);
+                // A near miss in front, then the pattern over the border.
+                const size_t at = border - m + shift;
+                text.replace(at - m - 3, m, pat);
+                text[at - 4] ^= 1;
+                text.replace(at, m, pat);
+                const char* hit = std::strstr(text.c_str(), pat.c_str());
+                const int32_t expected = hit ? int32_t(hit - text.c_str()) : -1;
+                ASSERT_EQ(qelBMStrStr(text.c_str(), pat.c_str()), expected) << m << " @" << at;
+                ASSERT_EQ(qelStrStr(text.c_str(), pat.c_str()), expected) << m << " @" << at;
+                // The text ending inside the pattern: no match there.
+                text.resize(at + m - 1);
+                hit = std::strstr(text.c_str(), pat.c_str());
+                ASSERT_EQ(qelBMStrStr(text.c_str(), pat.c_str()), hit ? int32_t(hit - text.c_str()) : -1);
+            }
         }
     }
 }
