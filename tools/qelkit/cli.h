@@ -58,26 +58,34 @@ private:
 // A file written under a temporary name beside its destination and moved into
 // place by commit(); without commit() the temporary file is removed, so the
 // destination keeps what it held.
+//
+// kStdio: the tool writes through write(). kLibrary: a library function
+// creates and writes temporaryPath() itself; the file then lies in a private
+// directory made for it beside the destination, so that nobody else can put
+// anything at that name first, and it is created fresh rather than truncated
+// (some file systems flush a truncated file as it is closed).
 class Output {
 public:
-    explicit Output(const std::string& path);
+    enum Writer { kStdio, kLibrary };
+    explicit Output(const std::string& path, Writer writer = kStdio);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     // Where the bytes go until commit().
     const std::string& temporaryPath() const { return temp_; }
-    void write(const void* data, size_t n);  // for callers that write through stdio
-    void closeStream();                      // closes the stdio stream (when used)
+    void write(const void* data, size_t n);  // kStdio only
     void commit();
 
 private:
-    std::string path_, temp_;
+    std::string path_, temp_, dir_;
     std::FILE* file_ = nullptr;
     bool committed_ = false;
 };
 
-// The piece size the tool reads and writes in.
-constexpr size_t kPiece = 1u << 20;
+// The piece size the tool reads and writes in: small enough that a piece
+// stays in the processor's cache between the read, the work on it and the
+// write, large enough that the calls per piece cost nothing.
+constexpr size_t kPiece = 1u << 18;
 
 // ---- progress
 

@@ -11,6 +11,9 @@ namespace qelkit_cli {
 namespace {
 
 constexpr uint32_t kDcfHeader = 72;
+// Encryption copies each piece into the record's 64 KiB work area; pieces of
+// that size are still in the cache when it does.
+constexpr size_t kEncryptPiece = 1u << 16;
 
 struct DcfCloser {
     void operator()(QEL_DCF* p) const { qelFreeDCF(&p); }
@@ -71,20 +74,19 @@ void addDcfCommands(CLI::App& app, Common& common) {
         cmd->callback([=, &common] {
             Input in(*src);
             Secret password = readPassword(*pw, true);
-            Output out(*dst);
-            out.closeStream();  // the library writes the temporary file itself
+            Output out(*dst, Output::kLibrary);
             {
                 DcfRecord rec = openDcf(out.temporaryPath(), eqelFile64Write, password);
-                std::unique_ptr<uint8_t[]> buf(new uint8_t[kPiece]);
+                std::unique_ptr<uint8_t[]> buf(new uint8_t[kEncryptPiece]);
                 Progress progress(common, *src, in.size());
-                for (size_t n; (n = in.read(buf.get(), kPiece)) != 0;) {
+                for (size_t n; (n = in.read(buf.get(), kEncryptPiece)) != 0;) {
                     uint32_t written = 0;
                     if (qelDCF01Write(rec.get(), buf.get(), static_cast<uint32_t>(n), &written) != eqelSucceeded)
                         fail(kIo, *dst + ": write error");
                     progress.add(n);
                 }
                 progress.done();
-                wipe(buf.get(), kPiece);
+                wipe(buf.get(), kEncryptPiece);
                 if (qelDCF01WriteFinal(rec.get()) != eqelSucceeded) fail(kIo, *dst + ": write error");
             }
             out.commit();

@@ -63,8 +63,7 @@ void addSignCommands(CLI::App& app, Common& common) {
             Secret key = readKeyFile(*keyFile);
             if (key.size() == 0) fail(kUsage, *keyFile + ": the key is empty");
             Input in(*src);
-            Output out(*dst);
-            out.closeStream();
+            Output out(*dst, Output::kLibrary);
             uint64_t total = 0;
             {
                 // Little-endian header words, whatever the host.

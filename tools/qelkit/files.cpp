@@ -38,41 +38,63 @@ size_t Input::read(void* buf, size_t n) {
     return got;
 }
 
-Output::Output(const std::string& path) : path_(path) {
+Output::Output(const std::string& path, Writer writer) : path_(path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) fail(kIo, path + ": Is a directory");
     // The temporary file sits beside the destination so that the final move
     // stays on one file system.
-    for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
+    bool made = false;
+    std::string cause;
+    for (int attempt = 0; attempt < 16 && !made; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%012llx.part",
                       static_cast<unsigned long long>(nameEntropy() & 0xFFFFFFFFFFFFull));
-        temp_ = path + suffix;
-        errno = 0;
-        file_ = createExclusive(temp_);
-        if (file_ == nullptr && errno != EEXIST) break;
+        const std::string name = path + suffix;
+        bool taken = false;
+        if (writer == kStdio) {
+            errno = 0;
+            file_ = createExclusive(name);
+            made = file_ != nullptr;
+            taken = errno == EEXIST;
+            if (!made) cause = std::strerror(errno);
+        } else {
+            // create_directory makes a new directory or fails; it never
+            // takes over what is already there.
+            made = std::filesystem::create_directory(name, ec) && !ec;
+            if (made) {
+                std::filesystem::permissions(name, std::filesystem::perms::owner_all, ec);
+                dir_ = name;
+            } else {
+                std::error_code probe;
+                taken = std::filesystem::exists(name, probe);
+                cause = ec ? ec.message() : "cannot make a temporary directory";
+            }
+        }
+        if (made) temp_ = writer == kStdio ? name : (std::filesystem::path(name) / "data").string();
+        if (!made && !taken) break;
     }
-    if (file_ == nullptr) fail(kIo, ioCause(path));
+    if (!made) fail(kIo, path + ": " + cause);
 }
 
 Output::~Output() {
     if (file_ != nullptr) std::fclose(file_);
-    if (!committed_) std::remove(temp_.c_str());
+    if (!committed_ && !temp_.empty()) std::remove(temp_.c_str());
+    if (!dir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(dir_, ec);
+    }
 }
 
 void Output::write(const void* data, size_t n) {
     if (n != 0 && std::fwrite(data, 1, n, file_) != n) fail(kIo, ioCause(path_));
 }
 
-void Output::closeStream() {
-    if (file_ == nullptr) return;
-    int r = std::fclose(file_);
-    file_ = nullptr;
-    if (r != 0) fail(kIo, ioCause(path_));
-}
-
 void Output::commit() {
-    closeStream();
+    if (file_ != nullptr) {
+        int r = std::fclose(file_);
+        file_ = nullptr;
+        if (r != 0) fail(kIo, ioCause(path_));
+    }
     if (!replaceFile(temp_, path_)) fail(kIo, ioCause(path_));
     committed_ = true;
 }
