@@ -27,24 +27,21 @@ public:
             const std::string what = name.substr(colon + 1);
             auto it = run.counters.find("bytes_per_second");
             if (it == run.counters.end()) continue;
-            if (order_.find(what) == order_.end()) {
-                order_[what] = sequence_.size();
-                sequence_.push_back(what);
-            }
             (side == "ours" ? ours_ : peer_)[what].push_back(it->second);
         }
     }
 
-    // Each pair's figures are the medians over the repetitions.
+    // Each pair's figures are the medians over the repetitions; the rows in
+    // name order, so that a family's pairs stand together whatever order the
+    // interleaved runs took.
     std::vector<qelbench::Ratio> rows() const {
         std::vector<qelbench::Ratio> out;
-        for (const auto& what : sequence_) {
-            auto o = ours_.find(what);
+        for (const auto& [what, ours] : ours_) {
             auto p = peer_.find(what);
-            if (o == ours_.end() || p == peer_.end()) continue;
+            if (p == peer_.end()) continue;
             double peer = median(p->second);
             if (peer == 0) continue;
-            out.push_back({what, median(o->second), peer});
+            out.push_back({what, median(ours), peer});
         }
         return out;
     }
@@ -56,8 +53,6 @@ public:
     }
 
 private:
-    std::map<std::string, size_t> order_;
-    std::vector<std::string> sequence_;
     static double median(std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0 : v[v.size() / 2];
