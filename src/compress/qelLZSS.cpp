@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "compress/qelCodec.h"
+#include "core/qelByteOrder.h"
 
 namespace {
 
@@ -28,24 +29,17 @@ struct Key {
     uint64_t head, tail;
 };
 
-inline uint64_t wordAt(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-
-inline Key keyAt(const uint8_t* p) { return {wordAt(p + 1), wordAt(p + 8)}; }
+inline Key keyAt(const uint8_t* p) { return {qelkit::load64be(p + 1), qelkit::load64be(p + 8)}; }
 
 // The first byte at which the strings differ (from byte 1 on), or F when they
 // are equal; *less is whether the key's byte is the smaller there.
 inline uint32_t commonLength(const Key& key, const uint8_t* b, bool* less) {
-    const uint64_t head = wordAt(b + 1);
+    const uint64_t head = qelkit::load64be(b + 1);
     if (head != key.head) {
         *less = key.head < head;
         return 1 + uint32_t(std::countl_zero(key.head ^ head)) / 8;
     }
-    const uint64_t tail = wordAt(b + 8);
+    const uint64_t tail = qelkit::load64be(b + 8);
     if (tail != key.tail) {
         *less = key.tail < tail;
         return 8 + uint32_t(std::countl_zero(key.tail ^ tail)) / 8;

@@ -6,8 +6,12 @@
 #include <cstring>
 
 #include "core/qelHeap.h"
+#include "core/qelByteOrder.h"
 
 namespace {
+
+using qelkit::load32le;
+using qelkit::store32le;
 
 // The fractional hexadecimal digits of pi, 32 bits at a time: the P-array's
 // initial values, then those of the four S-boxes.
@@ -193,16 +197,6 @@ constexpr uint32_t kInitialS[4 * 256] = {
 
 constexpr uint32_t kKeyMax = 56;
 constexpr uint32_t kPBytes = 18 * 4, kSBytes = 4 * 256 * 4;
-
-inline uint32_t load32le(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void store32le(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 struct Tables {
     const uint32_t* p;

@@ -9,11 +9,14 @@
 #include <cstring>
 
 #include "core/qelHeap.h"
+#include "core/qelByteOrder.h"
 #include "io/qelFile64.h"
 #include "platform/platform.h"
 
 namespace {
 namespace platform = qelkit::platform;
+using qelkit::load64le;
+using qelkit::store64le;
 
 constexpr uint32_t kHeaderBytes = 72;
 constexpr uint32_t kDigestBytes = 64;
@@ -37,16 +40,6 @@ struct DcfRecord {
 };
 
 DcfRecord* recordOf(QEL_DCF* dcf) { return reinterpret_cast<DcfRecord*>(dcf); }
-
-void store64le(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint64_t load64le(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 
 // Hashes, encrypts in place and writes n plain bytes of the record's own
 // work area.

@@ -13,6 +13,7 @@
 
 namespace {
 using namespace qelkit::crypt;
+using qelkit::load32le;
 
 constexpr uint32_t kTable = 1024;
 constexpr uint32_t kParam = 32;

@@ -14,30 +14,11 @@
 #include <cstring>
 
 #include "core/qelHeap.h"
+#include "core/qelByteOrder.h"
 
 namespace qelkit::crypt {
 
 constexpr uint32_t kKeystreamBlockBytes = 64;
-
-inline uint32_t load32le(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
-
-inline void store32le(uint8_t* p, uint32_t v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline uint32_t load32be(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 // XORs one block of keystream words onto 64 bytes of data.
 inline void xorBlock(uint8_t* data, const uint32_t* words) {

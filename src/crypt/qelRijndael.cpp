@@ -11,6 +11,7 @@
 
 #include "core/qelCpuFeatures.h"
 #include "core/qelHeap.h"
+#include "core/qelByteOrder.h"
 #include "crypt/qelAesField.h"
 
 namespace qelkit::aes {
@@ -48,16 +49,6 @@ constexpr Table makeDecryptTables() {
 
 alignas(64) constexpr Table kTe = makeEncryptTables();
 alignas(64) constexpr Table kTd = makeDecryptTables();
-
-inline uint32_t load32be(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-inline void store32be(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 inline uint32_t subWord(uint32_t w) {
     return uint32_t(kS.forward[w >> 24]) << 24 | uint32_t(kS.forward[(w >> 16) & 0xFF]) << 16 |

@@ -15,6 +15,8 @@
 
 namespace {
 using namespace qelkit::crypt;
+using qelkit::load32be;
+using qelkit::load32le;
 
 // ---- tables, computed from their definitions at build time
 

@@ -8,6 +8,7 @@
 #include <qelkit/qelhash.h>
 
 #include "core/qelHeap.h"
+#include "core/qelByteOrder.h"
 
 #include <bit>
 #include <cstddef>
@@ -15,39 +16,6 @@
 #include <cstring>
 
 namespace qelkit::hash {
-
-// ---- byte order of message words and digests, independent of the host
-
-inline uint32_t load32le(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return v;
-}
-inline uint32_t load32be(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    return v;
-}
-inline uint64_t load64be(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-}
-inline void store32le(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, 4);
-}
-inline void store32be(uint8_t* p, uint32_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
-    std::memcpy(p, &v, 4);
-}
-inline void store64be(uint8_t* p, uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    std::memcpy(p, &v, 8);
-}
 
 // Writes the 2n lowercase hexadecimal characters of n bytes and a zero byte.
 void formatHex(const uint8_t* bytes, uint32_t n, char* text);

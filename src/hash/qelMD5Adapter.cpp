@@ -11,6 +11,7 @@
 namespace {
 
 using namespace qelkit::hash;
+using qelkit::store32le;
 
 constexpr uint32_t kDigestSize = 16;
 constexpr uint32_t kDigestStrSize = 33;
