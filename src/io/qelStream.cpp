@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "containers/qelMemoryStreamAccess.h"
+#include "core/qelByteOrder.h"
 #include "io/qelFile64.h"
 #include "platform/stdioFile.h"
 
@@ -49,9 +50,7 @@ void reverseElements(void* data, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i, p += sizeof(T)) {
         T v;
         std::memcpy(&v, p, sizeof v);
-        if constexpr (sizeof(T) == 2) v = __builtin_bswap16(v);
-        else if constexpr (sizeof(T) == 4) v = __builtin_bswap32(v);
-        else v = __builtin_bswap64(v);
+        v = qelkit::byteorder::swap(v);
         std::memcpy(p, &v, sizeof v);
     }
 }
