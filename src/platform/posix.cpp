@@ -563,7 +563,7 @@ bool readNice(id_t id, int* nice) {
 
 void currentThread(void** handle, uint32_t* id) {
     *handle = reinterpret_cast<void*>(pthread_self());
-    *id = static_cast<uint32_t>(syscall(SYS_gettid));
+    *id = currentThreadId();
 }
 
 bool setThreadPriority(void*, uint32_t id, int32_t priority) {

@@ -240,7 +240,7 @@ namespace qelkit::platform {
 
 void currentThread(void** handle, uint32_t* id) {
     *handle = GetCurrentThread();
-    *id = GetCurrentThreadId();
+    *id = currentThreadId();
 }
 
 bool setThreadPriority(void* handle, uint32_t, int32_t priority) {
