@@ -40,6 +40,11 @@ function(qelkit_generate_exports list outdir)
   # Import libraries are made from a definition of their own: a decorated export
   # _name@n is imported by the symbol name@n (the i386 prefix is the compiler's).
   set(imp_full "EXPORTS\n")
+  # MSVC-style import libraries read a definition in Microsoft's way: a row
+  # _name@n is imported by exactly that name, a plain row by the name without
+  # the compiler's underscore.
+  set(msvc_full "EXPORTS\n")
+  set(msvc3 "LIBRARY qelkit3\nEXPORTS\n")
   set(def3 "LIBRARY qelkit3\nEXPORTS\n")
   set(map_full "{\n  global:\n")
   set(map3 "{\n  global:\n")
@@ -67,9 +72,11 @@ function(qelkit_generate_exports list outdir)
       string(APPEND def_full "  _${name}@${bytes} = ${name}@${bytes}\n")
       string(APPEND imp_full "  ${name}@${bytes} == _${name}@${bytes}\n")
       string(APPEND pe_full "_${name}@${bytes}\n")
+      string(APPEND msvc_full "  _${name}@${bytes}\n")
     else()
       string(APPEND def_full "  ${name}\n")
       string(APPEND imp_full "  ${name}\n")
+      string(APPEND msvc_full "  ${name}\n")
       string(APPEND pe_full "${name}\n")
     endif()
     string(APPEND map_full "    ${name};\n")
@@ -80,6 +87,7 @@ function(qelkit_generate_exports list outdir)
       endif()
       list(APPEND seen_ord ${ord})
       string(APPEND def3 "  ${name} @${ord}\n")
+      string(APPEND msvc3 "  ${name} @${ord}\n")
       string(APPEND map3 "    ${name};\n")
       string(APPEND pe3 "${ord} ${name}\n")
       string(APPEND elf3 "${name}\n")
@@ -93,6 +101,8 @@ function(qelkit_generate_exports list outdir)
                "qelkit_cDLLMT.def|LIBRARY qelkit_cDLLMT\n${def_full}"
                "qelkit_cDLL.imp.def|LIBRARY qelkit_cDLL.dll\n${imp_full}"
                "qelkit_cDLLMT.imp.def|LIBRARY qelkit_cDLLMT.dll\n${imp_full}"
+               "qelkit_cDLL.msvc.def|LIBRARY qelkit_cDLL\n${msvc_full}"
+               "qelkit_cDLLMT.msvc.def|LIBRARY qelkit_cDLLMT\n${msvc_full}" "qelkit3.msvc.def|${msvc3}"
                "qelkit3.def|${def3}" "qelkit_c.map|${map_full}" "qelkit3.map|${map3}"
                "qelkit_c.pe.expected|${pe_full}" "qelkit_c.elf.expected|${elf_full}"
                "qelkit3.pe.expected|${pe3}" "qelkit3.elf.expected|${elf3}"
@@ -109,4 +119,24 @@ function(qelkit_generate_exports list outdir)
       file(WRITE ${outdir}/${fname} "${text}")
     endif()
   endforeach()
+endfunction()
+
+# An MSVC-style import library (qelkit_cDLL.lib beside qelkit_cDLL.dll) for the
+# programs that Microsoft's linker, or lld-link, links. lld-link writes it
+# from the definition alone when given no objects; the DLL it would name on
+# /out is never written, and its folder is the build's own.
+function(qelkit_msvc_import_library target exportbase)
+  if(NOT QELKIT_LLD_LINK)
+    return()
+  endif()
+  set(def ${PROJECT_BINARY_DIR}/exports/${exportbase}.msvc.def)
+  set(lib ${PROJECT_BINARY_DIR}/bin/${exportbase}.lib)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${QELKIT_LLD_LINK} /nologo /machine:x86 /def:${def}
+            /out:${PROJECT_BINARY_DIR}/exports/msvc/${exportbase}.dll /implib:${lib}
+    DEPENDS ${def}
+    COMMENT "MSVC import library ${exportbase}.lib"
+    VERBATIM)
+  add_custom_target(${target}_msvc_lib ALL DEPENDS ${lib})
+  set_property(GLOBAL APPEND PROPERTY QELKIT_MSVC_IMPORT_LIBRARIES ${lib})
 endfunction()

@@ -9,7 +9,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
          libssl-dev zlib1g-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 \
          wine wine32:i386 \
-         clang libclang-rt-14-dev \
+         clang libclang-rt-14-dev lld llvm \
+         doxygen pkg-config \
          libcrypto++-dev libre2-dev libdivsufsort-dev libcli11-dev \
          locales; do
   have_pkg "$p" || need+=("$p")

@@ -7,10 +7,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# The project's own check builds with warnings as errors (QELKIT_WERROR=OFF
+# turns that off); a user's build does not.
+werror=${QELKIT_WERROR:-ON}
 failed=()
 for preset in ${QELKIT_PRESETS:-native win32 asan}; do
   echo "==== $preset"
-  if cmake --preset "$preset" >/dev/null &&
+  if cmake --preset "$preset" -DQELKIT_WERROR="$werror" >/dev/null &&
      cmake --build --preset "$preset" -j "$jobs" &&
      ctest --preset "$preset" -j "$jobs"; then
     echo "==== $preset: passed"

@@ -12,11 +12,16 @@ trap 'rm -rf "$work"' EXIT
 for preset in native win32; do
   cmake --preset "$preset" >/dev/null
   # The tour and every deliverable, so that each library and import library
-  # the README's link lines name is there afterwards.
-  cmake --build --preset "$preset" -j "$jobs" --target tour qelkit_tool qelkit_cDLL qelkit_cDLLMT qelkit3
+  # the README's link lines name is there afterwards (on win32 the MSVC-style
+  # ones too, where lld-link is installed).
+  targets=(tour qelkit_tool qelkit_cDLL qelkit_cDLLMT qelkit3 qelkit_c_static)
+  if [ "$preset" = win32 ] && grep -q '^QELKIT_LLD_LINK:FILEPATH=/' build/win32/CMakeCache.txt; then
+    targets+=(qelkit_cDLL_msvc_lib qelkit_cDLLMT_msvc_lib qelkit3_msvc_lib)
+  fi
+  cmake --build --preset "$preset" -j "$jobs" --target "${targets[@]}"
 done
 
-echo "######## native: build/native/bin/tour against libqelkit_c.so"
+echo "######## native: build/native/bin/tour against libqelkit_c.so.1"
 mkdir -p "$work/native"
 build/native/bin/tour "$work/native"
 

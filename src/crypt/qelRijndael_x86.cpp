@@ -155,7 +155,8 @@ QELKIT_VAES_INLINE void wideRounds(const WideKeys& keys, int nr, __m256i (&b)[W]
         b[w] = Decrypt ? _mm256_aesdeclast_epi128(b[w], k) : _mm256_aesenclast_epi128(b[w], k);
 }
 
-// The low lanes of the wide keys, for a last single block.
+// The low lanes of the wide keys, for a last single block. The caller's Keys
+// starts zeroed: the compiler cannot see that the rounds read no key past nr.
 QELKIT_VAES_INLINE void narrowKeys(Keys& narrow, const WideKeys& keys, int nr) {
     for (int r = 0; r <= nr; ++r) narrow.k[r] = _mm256_castsi256_si128(keys.k[r]);
 }
@@ -187,7 +188,7 @@ QELKIT_VAES_INLINE void wideEcb(const uint32_t* rk, int nr, uint8_t* dst, const 
         n -= 2, src += 32, dst += 32;
     }
     if (n != 0) {
-        Keys narrow;
+        Keys narrow{};
         narrowKeys(narrow, keys, nr);
         ecbGroup<1, Decrypt>(narrow, nr, dst, src);
     }
@@ -234,7 +235,7 @@ QELKIT_VAES_TARGET void vaesCbcDecrypt(const uint32_t* rk, int nr, uint8_t* iv, 
         n -= 2, src += 32, dst += 32;
     }
     if (n != 0) {
-        Keys narrow;
+        Keys narrow{};
         narrowKeys(narrow, keys, nr);
         cbcDecryptGroup<1>(narrow, nr, chain, dst, src);
     }

@@ -3,7 +3,8 @@
 # that builds app.c, the POSIX blocks for the native build and the mingw-w64
 # ones for win32. Each block runs in a fresh folder that looks like the source
 # folder (include/, build/<preset>/ pointing at this build, tests/readme/app.c
-# as app.c); "wine" is the test suite's headless Wine. The program must print ok.
+# as app.c); "wine" is the test suite's headless Wine. The program must print ok,
+# and the block must write nothing but its scratch/ folder.
 # Usage: readme_link_lines.sh SOURCE-DIR BINARY-DIR native|win32 [WINE-RUNNER PREFIX]
 set -u
 src=$1 bin=$2 target=$3
@@ -50,6 +51,12 @@ for block in "${blocks[@]}"; do
   printf '%s\n' "$out"
   if [ $rc -ne 0 ] || ! grep -qx $'ok\r\\?' <<<"$out"; then
     echo "---- FAILED"
+    status=1
+  fi
+  # What a block builds stays in its scratch folder, out of the source tree.
+  stray=$(cd "$work" && ls -A | grep -vxE 'include|build|app\.c|scratch')
+  if [ -n "$stray" ]; then
+    echo "---- FAILED: written beside the sources: $stray"
     status=1
   fi
   rm -rf "$work"
