@@ -9,17 +9,7 @@
 #   -DVERSION=<the project's version> [-DTOOL=1] [-DDOCS=1] [-DSTATIC=1] [-DMSVC=1]
 #   [-DTOOLCHAIN=<toolchain file> -DEMULATOR=<wine-run.sh> -DEMULATOR_ARG=<its prefix>]
 set(consumer ${SOURCE}/tests/consumer)
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}")
-  endif()
-endfunction()
-function(expect_file path)
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "missing: ${path}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/steps.cmake)
 set(emulator "")
 if(EMULATOR)
   set(emulator ${EMULATOR} ${EMULATOR_ARG})
