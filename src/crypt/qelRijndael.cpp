@@ -82,7 +82,7 @@ void encryptBlock(const uint32_t* rk, int rounds, uint8_t* out, const uint8_t* i
     }
     rk += 4;
     const auto& S = kS.forward;
-    auto last = [&S](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         return uint32_t(S[b0(a)]) << 24 | uint32_t(S[b1(b)]) << 16 | uint32_t(S[b2(c)]) << 8 | S[b3(d)];
     };
     store32be(out, last(s0, s1, s2, s3) ^ rk[0]);
@@ -111,7 +111,7 @@ void decryptBlock(const uint32_t* rk, int rounds, uint8_t* out, const uint8_t* i
     }
     rk += 4;
     const auto& S = kS.inverse;
-    auto last = [&S](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
         return uint32_t(S[b0(a)]) << 24 | uint32_t(S[b1(b)]) << 16 | uint32_t(S[b2(c)]) << 8 | S[b3(d)];
     };
     store32be(out, last(s0, s3, s2, s1) ^ rk[0]);
