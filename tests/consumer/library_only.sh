@@ -57,9 +57,9 @@ for control in "${controls[@]}"; do
 done
 rm -rf "$work/control"
 
-# The library-only tree: configured afresh each run (so that no cached build
-# type is carried over), built incrementally.
-cmake -S "$src" -B "$work/build" -G Ninja "${off[@]}" "${ignore[@]}" --fresh >"$work/configure.log" 2>&1 ||
+# The library-only tree: its cached build type is dropped before each
+# configure, so that none is given, and the build is incremental.
+cmake -S "$src" -B "$work/build" -G Ninja "${off[@]}" "${ignore[@]}" -UCMAKE_BUILD_TYPE >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log"; exit 1; }
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$work/build/CMakeCache.txt")
 echo "build type with none given: ${type:-(none)}"
