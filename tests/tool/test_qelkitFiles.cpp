@@ -60,7 +60,7 @@ TEST_F(ToolFiles, EncryptDecryptCheckInfo) {
 TEST_F(ToolFiles, WrongPasswordOrDamageLeavesTheOutputAlone) {
     ASSERT_EQ(qelkit(d(), "encrypt plain secret.dcf --password-file pw").status, 0);
     qeltest::writeFile(file("existing"), "what was there");
-    auto w = qelkit(d(), "decrypt secret.dcf existing --password-file wrong");
+    auto w = qelkit(d(), "decrypt secret.dcf existing -f --password-file wrong");
     EXPECT_EQ(w.status, 1);
     EXPECT_THAT(w.err, ::testing::HasSubstr("wrong password or damaged"));
     EXPECT_EQ(qeltest::readFile(file("existing")), "what was there");
@@ -69,17 +69,19 @@ TEST_F(ToolFiles, WrongPasswordOrDamageLeavesTheOutputAlone) {
     EXPECT_EQ(qelkit(d(), "check secret.dcf --password-file wrong").status, 1);
 
     flip("secret.dcf", 1000);
-    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing --password-file pw").status, 1);
+    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing -f --password-file pw").status, 1);
     EXPECT_EQ(qeltest::readFile(file("existing")), "what was there");
     truncate("secret.dcf", 5000);
-    auto t = qelkit(d(), "decrypt secret.dcf existing --password-file pw");
+    auto t = qelkit(d(), "decrypt secret.dcf existing -f --password-file pw");
     EXPECT_EQ(t.status, 1);
     EXPECT_EQ(qelkit(d(), "info secret.dcf").status, 1);
     truncate("secret.dcf", 10);
-    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing --password-file pw").status, 1);
+    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing -f --password-file pw").status, 1);
     // No stray temporary files beside the destination.
-    for (const auto& entry : fs::directory_iterator(dir_.path()))
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 }
 
 TEST_F(ToolFiles, SignVerifyExtract) {
@@ -103,9 +105,9 @@ TEST_F(ToolFiles, SignVerifyExtract) {
 TEST_F(ToolFiles, CompressRoundTripsAndReportsTheDamagedBlock) {
     for (const char* m : {"lzss", "lzw", "packbits"}) {
         SCOPED_TRACE(m);
-        auto c = qelkit(d(), std::string("compress -m ") + m + " plain packed");
+        auto c = qelkit(d(), std::string("compress -f -m ") + m + " plain packed");
         ASSERT_EQ(c.status, 0) << c.err;
-        auto x = qelkit(d(), "decompress packed restored");
+        auto x = qelkit(d(), "decompress -f packed restored");
         ASSERT_EQ(x.status, 0) << x.err;
         EXPECT_TRUE(qeltest::readFile(file("restored")) == plain_);
     }
@@ -114,18 +116,18 @@ TEST_F(ToolFiles, CompressRoundTripsAndReportsTheDamagedBlock) {
     ASSERT_EQ(qelkit(d(), "decompress e.z e.out").status, 0);
     EXPECT_EQ(qeltest::readFile(file("e.out")), "");
 
-    ASSERT_EQ(qelkit(d(), "compress -m lzss plain packed").status, 0);
+    ASSERT_EQ(qelkit(d(), "compress -f -m lzss plain packed").status, 0);
     std::string packed = qeltest::readFile(file("packed"));
     qeltest::writeFile(file("existing"), "kept");
     // Within the literals of the random part: a flip in the periodic part may
     // turn one back reference into another to equal bytes.
     flip("packed", 12 + 20 + 5000);
-    auto bad = qelkit(d(), "decompress packed existing");
+    auto bad = qelkit(d(), "decompress -f packed existing");
     EXPECT_EQ(bad.status, 1);
     EXPECT_THAT(bad.err, ::testing::HasSubstr("block "));
     EXPECT_EQ(qeltest::readFile(file("existing")), "kept");
     qeltest::writeFile(file("packed"), packed.substr(0, packed.size() / 2));
-    EXPECT_EQ(qelkit(d(), "decompress packed existing").status, 1);
+    EXPECT_EQ(qelkit(d(), "decompress -f packed existing").status, 1);
     qeltest::writeFile(file("notz"), "hello");
     EXPECT_EQ(qelkit(d(), "decompress notz out").status, 1);
 }

@@ -15,6 +15,13 @@ struct Run {
 // input from the file stdinPath when given. args is shell text: quote names.
 Run qelkit(const std::string& dir, const std::string& args, const std::string& stdinPath = "");
 
+// Runs "qelkit ARGS" with standard input from a pipe fed with the file
+// pipeFrom (not seekable, unlike a redirected file).
+Run qelkitPiped(const std::string& dir, const std::string& pipeFrom, const std::string& args);
+
+// The tool's path.
+std::string toolPath();
+
 // A name quoted for the shell that runs the tool.
 std::string quote(const std::string& s);
 
