@@ -229,6 +229,8 @@ struct PasswordSource {
 // that same stream is refused (status 2).
 Secret readPassword(const PasswordSource& source, bool confirm, const Input* data = nullptr,
                     const char* note = nullptr);
+// The same refusal, before a command looks at its data.
+void refusePasswordFromData(const PasswordSource& source, const Input* data);
 // A key file's whole contents.
 Secret readKeyFile(const std::string& path, const Input* data = nullptr);
 // Core dumps off and the like, before any secret is read.
@@ -272,5 +274,6 @@ void addDcfCommands(CLI::App& app, Common& common);
 void addSignCommands(CLI::App& app, Common& common);
 void addCompressCommands(CLI::App& app, Common& common);
 void addTestCommand(CLI::App& app, Common& common);
+void addCrcCommand(CLI::App& app, Common& common);
 
 }  // namespace qelkit_cli

@@ -183,6 +183,7 @@ void addDcfCommands(CLI::App& app, Common& common) {
         addOutputOptions(cmd, *opts);
         cmd->callback([=, &common] {
             Input in(*src);
+            refusePasswordFromData(*pw, &in);
             expectDcf(in);
             checkDestination(*dst, *opts);
             Secret password = readPassword(*pw, false, &in);
@@ -198,6 +199,7 @@ void addDcfCommands(CLI::App& app, Common& common) {
         addPasswordOptions(cmd, *pw);
         cmd->callback([=, &common] {
             Input in(*file);
+            refusePasswordFromData(*pw, &in);
             expectDcf(in);
             Secret password = readPassword(*pw, false, &in);
             std::string problem = readDcf(common, in, password, [](const void*, size_t) {});

@@ -29,6 +29,7 @@ void addTestCommand(CLI::App& app, Common& common) {
         for (const auto& f : *files) {
             try {
                 Input in(f);
+                refusePasswordFromData(*pw, &in);
                 std::string problem;
                 if (looksCompressed(in)) {
                     problem = readCompressed(common, in, none);

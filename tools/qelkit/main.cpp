@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     addDcfCommands(app, common);
     addSignCommands(app, common);
     addDigestCommands(app, common);
+    addCrcCommand(app, common);
     addCompressCommands(app, common);
     addTestCommand(app, common);
     if (const char* word = commandWord(argc, argv)) {

@@ -140,11 +140,20 @@ void dropLineEnd(Secret& s) {
 
 }  // namespace
 
+void refusePasswordFromData(const PasswordSource& source, const Input* data) {
+    if (!source.file.empty()) refuseDataStream(source.file, data, "password");
+    if (source.fd >= 0 && data != nullptr && data->isStandardInput()) {
+        FileInfo info;
+        if (source.fd == 0 || (statDescriptor(source.fd, info) && sameFile(info, data->info())))
+            sameStream("password");
+    }
+}
+
 Secret readPassword(const PasswordSource& source, bool confirm, const Input* data, const char* note) {
     protectSecrets();
+    refusePasswordFromData(source, data);
     Secret secret;
     if (!source.file.empty()) {
-        refuseDataStream(source.file, data, "password");
         if (source.file == "-") {
             readLine(0, "standard input", secret);
         } else {
@@ -155,11 +164,6 @@ Secret readPassword(const PasswordSource& source, bool confirm, const Input* dat
             wipe(&c, 1);
         }
     } else if (source.fd >= 0) {
-        if (data != nullptr && data->isStandardInput()) {
-            FileInfo info;
-            if (source.fd == 0 || (statDescriptor(source.fd, info) && sameFile(info, data->info())))
-                sameStream("password");
-        }
         readLine(source.fd, "password descriptor " + std::to_string(source.fd), secret);
     } else {
         if (note != nullptr) tellTerminal(note);
