@@ -444,9 +444,23 @@ void addDigestCommands(CLI::App& app, Common& common) {
         cmd->add_flag("-b,--binary", o->binary, "Mark the lines as read in binary mode ('*' before the name)");
         cmd->add_flag("-t,--text", o->text, "Mark the lines as read in text mode (the default)");
         cmd->add_flag("-z,--zero", o->zero, "End each line with NUL, not newline, and leave names unescaped");
-        cmd->add_flag("--quiet,--ok-quiet", o->quiet, "With --check: do not print OK for each verified file");
-        cmd->add_flag("--status", o->status, "With --check: print nothing, the exit status tells");
-        cmd->add_flag("-w,--warn", o->warn, "With --check: warn about each improperly formatted line");
+        // As in the sum tools, the last of these three wins.
+        HashOptions* h = o.get();
+        auto verbosity = [h](bool quiet, bool status, bool warn) {
+            return [=]() {
+                h->quiet = quiet;
+                h->status = status;
+                h->warn = warn;
+            };
+        };
+        cmd->add_flag_callback("--quiet,--ok-quiet", verbosity(true, false, false),
+                               "With --check: do not print OK for each verified file")
+            ->trigger_on_parse();
+        cmd->add_flag_callback("--status", verbosity(false, true, false), "With --check: print nothing, the exit status tells")
+            ->trigger_on_parse();
+        cmd->add_flag_callback("-w,--warn", verbosity(false, false, true),
+                               "With --check: warn about each improperly formatted line")
+            ->trigger_on_parse();
         cmd->add_flag("--strict", o->strict, "With --check: fail on improperly formatted lines");
         cmd->add_flag("--ignore-missing", o->ignoreMissing, "With --check: skip listed files that do not exist");
         cmd->add_option("FILE", *files, "Files to digest, or lists with --check (- or none: standard input)");
