@@ -171,3 +171,58 @@ TEST_F(ToolFiles, LargeSparseRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// qelkit test: each kind of file checked completely, writing nothing; a
+// damaged one fails with status 1 and the others are still checked.
+TEST_F(ToolFiles, TestChecksEveryKindAndWritesNothing) {
+    ASSERT_EQ(qelkit(d(), "compress plain p.z").status, 0);
+    ASSERT_EQ(qelkit(d(), "encrypt plain p.dcf --password-file pw").status, 0);
+    ASSERT_EQ(qelkit(d(), "sign plain p.sig --key-file key").status, 0);
+    std::string z = qeltest::readFile(file("p.z"));
+    z[12 + 20 + 5000] ^= 0x40;  // in the literals of the random part
+    qeltest::writeFile(file("bad.z"), z);
+    std::string dcf = qeltest::readFile(file("p.dcf"));
+    dcf[100] ^= 1;
+    qeltest::writeFile(file("bad.dcf"), dcf);
+    std::string sig = qeltest::readFile(file("p.sig"));
+    sig[100] ^= 1;
+    qeltest::writeFile(file("bad.sig"), sig);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(dir_.path())) before.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;
+        const char* err;  // a part of it
+    } cases[] = {
+        {"test p.z", 0, "p.z: OK\n", ""},
+        {"test p.dcf --password-file pw", 0, "p.dcf: OK\n", ""},
+        {"test p.z p.dcf --password-file pw", 0, "p.z: OK\np.dcf: OK\n", ""},
+        {"test p.sig --key-file key", 0, "p.sig: OK\n", ""},
+        {"test bad.z p.z", 1, "p.z: OK\n", "CRC-32 mismatch"},
+        {"test p.dcf --password-file wrong", 1, "", "wrong password"},
+        {"test bad.dcf p.dcf --password-file pw", 1, "p.dcf: OK\n", "bad.dcf: wrong password or damaged"},
+        {"test bad.sig --key-file key", 1, "", "signature does not match"},
+        {"test p.sig --key-file otherkey", 1, "", "signature does not match"},
+        {"test p.z missing", 3, "p.z: OK\n", "missing"},
+        {"test p.dcf", 2, "", "password"},
+        {"test p.z --password-file pw --key-file key", 2, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = qelkit(d(), c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+    }
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(dir_.path())) after.push_back(e.path().filename().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+}
+
+}  // namespace
