@@ -33,6 +33,7 @@ protected:
         qeltest::writeFile(file(name), s);
     }
     void truncate(const char* name, uint64_t to) { fs::resize_file(file(name), to); }
+    std::vector<std::string> entries() const { return qeltool::entriesOf(dir_.path()); }
 
     qeltest::TempDir dir_;
     std::string plain_;
@@ -189,9 +190,7 @@ TEST_F(ToolFiles, TestChecksEveryKindAndWritesNothing) {
     std::string sig = qeltest::readFile(file("p.sig"));
     sig[100] ^= 1;
     qeltest::writeFile(file("bad.sig"), sig);
-    std::vector<std::string> before;
-    for (const auto& e : fs::directory_iterator(dir_.path())) before.push_back(e.path().filename().string());
-    std::sort(before.begin(), before.end());
+    const auto before = entries();
 
     struct Case {
         const char* args;
@@ -219,10 +218,7 @@ TEST_F(ToolFiles, TestChecksEveryKindAndWritesNothing) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
     }
-    std::vector<std::string> after;
-    for (const auto& e : fs::directory_iterator(dir_.path())) after.push_back(e.path().filename().string());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(entries(), before);
 }
 
 }  // namespace

@@ -41,12 +41,7 @@ protected:
     }
     std::string d() const { return dir_.path().string(); }
     std::string file(const std::string& name) const { return dir_.file(name); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return qeltool::entriesOf(dir_.path()); }
 
     qeltest::TempDir dir_;
     std::string plain_;

@@ -2,7 +2,9 @@
 // and collects its exit status and output.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qeltool {
 
@@ -21,6 +23,9 @@ Run qelkitPiped(const std::string& dir, const std::string& pipeFrom, const std::
 
 // The tool's path.
 std::string toolPath();
+
+// The names in a directory, sorted: what a run must leave as it found.
+std::vector<std::string> entriesOf(const std::filesystem::path& dir);
 
 // A name quoted for the shell that runs the tool.
 std::string quote(const std::string& s);

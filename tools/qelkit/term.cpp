@@ -67,28 +67,28 @@ volatile std::sig_atomic_t promptActive = 0;
 int promptFd = -1;
 termios promptSaved, promptQuiet;
 
-void dieOf(int sig) {
-    removePending();
-    if (promptActive) tcsetattr(promptFd, TCSAFLUSH, &promptSaved);
-    // The caller sees the process killed by the signal, as without the tool.
+// The signal's own action, now, from inside its handler.
+void raiseDefault(int sig) {
     std::signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
+}
+
+void dieOf(int sig) {
+    removePending();
+    if (promptActive) tcsetattr(promptFd, TCSAFLUSH, &promptSaved);
+    // The caller sees the process killed by the signal, as without the tool.
+    raiseDefault(sig);
     _exit(128 + sig);
 }
 
 void onStop(int sig) {
     int saved = errno;
     if (promptActive) tcsetattr(promptFd, TCSAFLUSH, &promptSaved);
-    std::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    raiseDefault(sig);
     // Here once continued: echo off again while the prompt still waits.
     struct sigaction again {};
     again.sa_handler = onStop;
