@@ -225,6 +225,24 @@ TEST_F(ToolOutputs, FifosAndDevicesAreWrittenInPlace) {
     }
 }
 
+// Standard input on a regular file need not be at its start: the readers
+// that read twice go back to where it was, not to byte 0.
+TEST_F(ToolOutputs, StandardInputPartWayIntoAFile) {
+    qeltest::writeFile(file("prefixed.dcf"), "12345" + qeltest::readFile(file("plain.dcf")));
+    qeltest::writeFile(file("prefixed"), "12345" + plain_);
+    auto run = [&](const std::string& input, const std::string& args) {
+        std::string cmd = "cd " + qeltool::quote(d()) + " && { dd bs=5 count=1 of=/dev/null 2>/dev/null; " +
+                          qeltool::quote(qeltool::toolPath()) + " " + args + "; } < " + input + " > got";
+        return std::system(cmd.c_str());
+    };
+    ASSERT_EQ(run("prefixed.dcf", "decrypt - - --password-file pw"), 0);
+    EXPECT_TRUE(qeltest::readFile(file("got")) == plain_);
+    ASSERT_EQ(run("prefixed", "encrypt - - --password-file pw"), 0);
+    EXPECT_TRUE(qeltest::readFile(file("got")) == qeltest::readFile(file("plain.dcf")));
+    ASSERT_EQ(run("prefixed", "sign - - --key-file key"), 0);
+    EXPECT_TRUE(qeltest::readFile(file("got")) == qeltest::readFile(file("plain.sig")));
+}
+
 // The partial name does not grow with the destination's: a name at the file
 // system's limit works.
 TEST_F(ToolOutputs, DestinationNamesUpToTheLimit) {

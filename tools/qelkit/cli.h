@@ -60,6 +60,8 @@ long readSome(int fd, void* buf, size_t n);
 bool writeAll(int fd, const void* data, size_t n);
 bool writeAllAt(int fd, uint64_t offset, const void* data, size_t n);
 bool seekTo(int fd, uint64_t offset);
+// The descriptor's offset; 0 when it has none (a pipe).
+uint64_t positionOf(int fd);
 bool setMode(int fd, uint32_t mode);
 bool syncDescriptor(int fd);
 bool syncDirectoryOf(const std::string& path);
@@ -91,11 +93,12 @@ public:
     size_t readFully(void* buf, size_t n);
     // The next n bytes without consuming them (fewer at the end).
     std::string peek(size_t n);
-    // The file's size when known (a regular file), else -1.
-    int64_t size() const { return info_.regular ? info_.size : -1; }
+    // The size of what is left to read at the start (a regular file), else -1.
+    int64_t size() const { return info_.regular ? info_.size - static_cast<int64_t>(start_) : -1; }
     // A regular file can be read twice: a check first, then the output.
     bool rereadable() const { return info_.regular; }
-    void rewind(uint64_t offset);
+    // Back to where reading began (standard input need not begin at 0).
+    void rewind();
     bool isStandardInput() const { return path_ == "-"; }
     const FileInfo& info() const { return info_; }
     // The name in messages.
@@ -109,6 +112,7 @@ private:
     std::string path_;
     int fd_ = -1;
     FileInfo info_;
+    uint64_t start_ = 0;
     std::string pushedBack_;
 };
 

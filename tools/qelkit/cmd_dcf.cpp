@@ -142,7 +142,7 @@ void addDcfCommands(CLI::App& app, Common& common) {
                 digest.final(header);
                 qelkit::store64le(header + kDigestBytes, total);
                 out.write(header, kDcfHeader);
-                in.rewind(0);
+                in.rewind();
             } else {
                 out.write(header, kDcfHeader);
             }

@@ -120,7 +120,7 @@ void addSignCommands(CLI::App& app, Common& common) {
                 }
                 first.final(header + kDigestAt);
                 qelkit::store64le(header + kEndAt, kSignedHeader + total);
-                in.rewind(0);
+                in.rewind();
             }
             out.write(header, kSignedHeader);
             KeyedDigest digest(key);

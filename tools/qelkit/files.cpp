@@ -18,6 +18,7 @@ Input::Input(const std::string& path) : path_(path) {
     if (path == "-") {
         fd_ = 0;
         statDescriptor(fd_, info_);
+        if (info_.regular) start_ = positionOf(fd_);
         return;
     }
     fd_ = openForReading(path);
@@ -63,9 +64,9 @@ std::string Input::peek(size_t n) {
     return head;
 }
 
-void Input::rewind(uint64_t offset) {
+void Input::rewind() {
     pushedBack_.clear();
-    if (!info_.regular || !seekTo(fd_, offset)) fail(kIo, ioCause(name()));
+    if (!info_.regular || !seekTo(fd_, start_)) fail(kIo, ioCause(name()));
 }
 
 void checkDestination(const std::string& path, const OutputOptions& options) {
@@ -170,7 +171,7 @@ void checkedCopy(Input& in, Output& out, const std::function<std::string(const S
     if (in.rereadable()) {
         std::string problem = reader([](const void*, size_t) {});
         if (!problem.empty()) fail(kCheckFailed, problem + "; nothing written");
-        in.rewind(0);
+        in.rewind();
     }
     std::string problem = reader([&](const void* p, size_t n) { out.write(p, n); });
     if (!problem.empty()) fail(kCheckFailed, problem + "; the data written to " + out.name() + " is not to be trusted");

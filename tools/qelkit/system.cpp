@@ -146,6 +146,11 @@ bool seekTo(int fd, uint64_t offset) {
     return true;
 }
 
+uint64_t positionOf(int fd) {
+    __int64 here = _telli64(fd);
+    return here < 0 ? 0 : static_cast<uint64_t>(here);
+}
+
 bool writeAllAt(int fd, uint64_t offset, const void* data, size_t n) {
     __int64 here = _telli64(fd);
     return seekTo(fd, offset) && writeAll(fd, data, n) && seekTo(fd, static_cast<uint64_t>(here));
@@ -260,6 +265,11 @@ bool writeAllAt(int fd, uint64_t offset, const void* data, size_t n) {
 bool seekTo(int fd, uint64_t offset) {
     if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return failedErrno();
     return true;
+}
+
+uint64_t positionOf(int fd) {
+    off_t here = lseek(fd, 0, SEEK_CUR);
+    return here < 0 ? 0 : static_cast<uint64_t>(here);
 }
 
 bool setMode(int fd, uint32_t mode) {
