@@ -168,6 +168,18 @@ void installInterruptHandlers();
 // A path removed when the process is interrupted; returns its slot.
 int removeOnInterrupt(const std::string& path);
 void keepOnInterrupt(int slot);
+// Interrupts wait while it lives, so that a file and its registration change
+// together: none left behind, and none removed that is not the run's own.
+class InterruptsHeld {
+public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    alignas(16) unsigned char saved_[256];  // the signal mask before
+};
 
 bool stderrIsTerminal();
 // Prompts on the terminal and reads a line without echo; false when there is

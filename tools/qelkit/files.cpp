@@ -110,14 +110,15 @@ Output::Output(const std::string& path, const OutputOptions& options, Input* sou
         uint64_t bits = nameEntropy();
         std::string name = dir + ".";
         for (int i = 0; i < 8; ++i, bits /= 36) name += letters[bits % 36];
-        // Registered before it exists, so that no moment leaves it behind.
-        slot_ = removeOnInterrupt(name);
-        fd_ = createNew(name);
-        if (fd_ >= 0) {
-            temp_ = name;
-        } else {
-            keepOnInterrupt(slot_);
-            slot_ = -1;
+        {
+            InterruptsHeld held;
+            fd_ = createNew(name);
+            if (fd_ >= 0) {
+                temp_ = name;
+                slot_ = removeOnInterrupt(name);
+            }
+        }
+        if (fd_ < 0) {
             FileInfo taken;
             if (!statPath(name, taken)) break;  // not a clash: the directory refuses
         }
@@ -156,8 +157,13 @@ void Output::commit() {
     fd_ = -1;
     if (!closeDescriptor(fd)) fail(kIo, ioCause(path_));
     if (source_ != nullptr) source_->close();
-    if (!replaceFile(temp_, path_)) fail(kIo, ioCause(path_));
-    committed_ = true;
+    {
+        InterruptsHeld held;
+        if (!replaceFile(temp_, path_)) fail(kIo, ioCause(path_));
+        committed_ = true;
+        keepOnInterrupt(slot_);
+        slot_ = -1;
+    }
     if (options_.sync && !syncDirectoryOf(path_)) fail(kIo, ioCause(path_));
 }
 
