@@ -85,15 +85,14 @@ void dieOf(int sig) {
     _exit(128 + sig);
 }
 
+void handle(int sig, void (*fn)(int));
+
 void onStop(int sig) {
     int saved = errno;
     if (promptActive) tcsetattr(promptFd, TCSAFLUSH, &promptSaved);
     raiseDefault(sig);
     // Here once continued: echo off again while the prompt still waits.
-    struct sigaction again {};
-    again.sa_handler = onStop;
-    sigemptyset(&again.sa_mask);
-    sigaction(sig, &again, nullptr);
+    handle(sig, onStop);
     if (promptActive) tcsetattr(promptFd, TCSAFLUSH, &promptQuiet);
     errno = saved;
 }
