@@ -195,6 +195,13 @@ TEST_F(ToolOutputs, NewOutputsTakeTheSourcesPermissionBits) {
     ::chmod(file("ro").c_str(), 0444);
     EXPECT_EQ(qelkit(d(), "compress plain ro").status, 2);
     EXPECT_EQ(qeltest::readFile(file("ro")), "read only");
+    // Another user's file in a directory we may write to: still refused.
+    if (::geteuid() == 0) {
+        qeltest::writeFile(file("theirs"), "not ours");
+        ASSERT_EQ(::chown(file("theirs").c_str(), 65534, 65534), 0);
+        EXPECT_EQ(qelkit(d(), "compress plain theirs").status, 2);
+        EXPECT_EQ(qeltest::readFile(file("theirs")), "not ours");
+    }
     // From a pipe the usual bits for a new file.
     ASSERT_EQ(qelkitPiped(d(), file("plain"), "compress - fromPipe").status, 0);
     mode_t mask = ::umask(0);
