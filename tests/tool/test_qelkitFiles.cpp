@@ -33,6 +33,7 @@ protected:
         qeltest::writeFile(file(name), s);
     }
     void truncate(const char* name, uint64_t to) { fs::resize_file(file(name), to); }
+    std::vector<std::string> entries() const { return qeltool::entriesOf(dir_.path()); }
 
     qeltest::TempDir dir_;
     std::string plain_;
@@ -60,7 +61,7 @@ TEST_F(ToolFiles, EncryptDecryptCheckInfo) {
 TEST_F(ToolFiles, WrongPasswordOrDamageLeavesTheOutputAlone) {
     ASSERT_EQ(qelkit(d(), "encrypt plain secret.dcf --password-file pw").status, 0);
     qeltest::writeFile(file("existing"), "what was there");
-    auto w = qelkit(d(), "decrypt secret.dcf existing --password-file wrong");
+    auto w = qelkit(d(), "decrypt secret.dcf existing -f --password-file wrong");
     EXPECT_EQ(w.status, 1);
     EXPECT_THAT(w.err, ::testing::HasSubstr("wrong password or damaged"));
     EXPECT_EQ(qeltest::readFile(file("existing")), "what was there");
@@ -69,17 +70,19 @@ TEST_F(ToolFiles, WrongPasswordOrDamageLeavesTheOutputAlone) {
     EXPECT_EQ(qelkit(d(), "check secret.dcf --password-file wrong").status, 1);
 
     flip("secret.dcf", 1000);
-    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing --password-file pw").status, 1);
+    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing -f --password-file pw").status, 1);
     EXPECT_EQ(qeltest::readFile(file("existing")), "what was there");
     truncate("secret.dcf", 5000);
-    auto t = qelkit(d(), "decrypt secret.dcf existing --password-file pw");
+    auto t = qelkit(d(), "decrypt secret.dcf existing -f --password-file pw");
     EXPECT_EQ(t.status, 1);
     EXPECT_EQ(qelkit(d(), "info secret.dcf").status, 1);
     truncate("secret.dcf", 10);
-    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing --password-file pw").status, 1);
+    EXPECT_EQ(qelkit(d(), "decrypt secret.dcf existing -f --password-file pw").status, 1);
     // No stray temporary files beside the destination.
-    for (const auto& entry : fs::directory_iterator(dir_.path()))
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 }
 
 TEST_F(ToolFiles, SignVerifyExtract) {
@@ -103,9 +106,9 @@ TEST_F(ToolFiles, SignVerifyExtract) {
 TEST_F(ToolFiles, CompressRoundTripsAndReportsTheDamagedBlock) {
     for (const char* m : {"lzss", "lzw", "packbits"}) {
         SCOPED_TRACE(m);
-        auto c = qelkit(d(), std::string("compress -m ") + m + " plain packed");
+        auto c = qelkit(d(), std::string("compress -f -m ") + m + " plain packed");
         ASSERT_EQ(c.status, 0) << c.err;
-        auto x = qelkit(d(), "decompress packed restored");
+        auto x = qelkit(d(), "decompress -f packed restored");
         ASSERT_EQ(x.status, 0) << x.err;
         EXPECT_TRUE(qeltest::readFile(file("restored")) == plain_);
     }
@@ -114,18 +117,18 @@ TEST_F(ToolFiles, CompressRoundTripsAndReportsTheDamagedBlock) {
     ASSERT_EQ(qelkit(d(), "decompress e.z e.out").status, 0);
     EXPECT_EQ(qeltest::readFile(file("e.out")), "");
 
-    ASSERT_EQ(qelkit(d(), "compress -m lzss plain packed").status, 0);
+    ASSERT_EQ(qelkit(d(), "compress -f -m lzss plain packed").status, 0);
     std::string packed = qeltest::readFile(file("packed"));
     qeltest::writeFile(file("existing"), "kept");
     // Within the literals of the random part: a flip in the periodic part may
     // turn one back reference into another to equal bytes.
     flip("packed", 12 + 20 + 5000);
-    auto bad = qelkit(d(), "decompress packed existing");
+    auto bad = qelkit(d(), "decompress -f packed existing");
     EXPECT_EQ(bad.status, 1);
     EXPECT_THAT(bad.err, ::testing::HasSubstr("block "));
     EXPECT_EQ(qeltest::readFile(file("existing")), "kept");
     qeltest::writeFile(file("packed"), packed.substr(0, packed.size() / 2));
-    EXPECT_EQ(qelkit(d(), "decompress packed existing").status, 1);
+    EXPECT_EQ(qelkit(d(), "decompress -f packed existing").status, 1);
     qeltest::writeFile(file("notz"), "hello");
     EXPECT_EQ(qelkit(d(), "decompress notz out").status, 1);
 }
@@ -166,6 +169,56 @@ TEST_F(ToolFiles, LargeSparseRoundTrip) {
     ASSERT_EQ(qelkit(d(), "-q decompress big.z big.out").status, 0);
     EXPECT_EQ(fs::file_size(file("big.out")), size);
     EXPECT_EQ(qelkit(d(), "hash big").out.substr(0, 64), qelkit(d(), "hash big.out").out.substr(0, 64));
+}
+
+}  // namespace
+
+namespace {
+
+// qelkit test: each kind of file checked completely, writing nothing; a
+// damaged one fails with status 1 and the others are still checked.
+TEST_F(ToolFiles, TestChecksEveryKindAndWritesNothing) {
+    ASSERT_EQ(qelkit(d(), "compress plain p.z").status, 0);
+    ASSERT_EQ(qelkit(d(), "encrypt plain p.dcf --password-file pw").status, 0);
+    ASSERT_EQ(qelkit(d(), "sign plain p.sig --key-file key").status, 0);
+    std::string z = qeltest::readFile(file("p.z"));
+    z[12 + 20 + 5000] ^= 0x40;  // in the literals of the random part
+    qeltest::writeFile(file("bad.z"), z);
+    std::string dcf = qeltest::readFile(file("p.dcf"));
+    dcf[100] ^= 1;
+    qeltest::writeFile(file("bad.dcf"), dcf);
+    std::string sig = qeltest::readFile(file("p.sig"));
+    sig[100] ^= 1;
+    qeltest::writeFile(file("bad.sig"), sig);
+    const auto before = entries();
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;
+        const char* err;  // a part of it
+    } cases[] = {
+        {"test p.z", 0, "p.z: OK\n", ""},
+        {"test p.dcf --password-file pw", 0, "p.dcf: OK\n", ""},
+        {"test p.z p.dcf --password-file pw", 0, "p.z: OK\np.dcf: OK\n", ""},
+        {"test p.sig --key-file key", 0, "p.sig: OK\n", ""},
+        {"test bad.z p.z", 1, "p.z: OK\n", "CRC-32 mismatch"},
+        {"test p.dcf --password-file wrong", 1, "", "wrong password"},
+        {"test bad.dcf p.dcf --password-file pw", 1, "p.dcf: OK\n", "bad.dcf: wrong password or damaged"},
+        {"test bad.sig --key-file key", 1, "", "signature does not match"},
+        {"test p.sig --key-file otherkey", 1, "", "signature does not match"},
+        {"test p.z missing", 3, "p.z: OK\n", "missing"},
+        {"test p.dcf", 2, "", "password"},
+        {"test p.z --password-file pw --key-file key", 2, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = qelkit(d(), c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_THAT(r.err, ::testing::HasSubstr(c.err));
+    }
+    EXPECT_EQ(entries(), before);
 }
 
 }  // namespace

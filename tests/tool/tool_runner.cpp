@@ -1,5 +1,6 @@
 #include "tool_runner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -13,13 +14,27 @@ namespace qeltool {
 
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
 
-Run qelkit(const std::string& dir, const std::string& args, const std::string& stdinPath) {
+std::vector<std::string> entriesOf(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string toolPath() {
     namespace fs = std::filesystem;
 #ifdef _WIN32
-    const std::string tool = (fs::current_path() / "qelkit.exe").string();
+    return (fs::current_path() / "qelkit.exe").string();
 #else
-    const std::string tool = (fs::current_path() / "qelkit").string();
+    return (fs::current_path() / "qelkit").string();
 #endif
+}
+
+namespace {
+
+Run run(const std::string& dir, const std::string& args, const std::string& stdinPath, const std::string& pipeFrom) {
+    namespace fs = std::filesystem;
+    const std::string tool = toolPath();
     const std::string out = (fs::path(dir) / ".run.out").string();
     const std::string err = (fs::path(dir) / ".run.err").string();
 #ifdef _WIN32
@@ -27,7 +42,13 @@ Run qelkit(const std::string& dir, const std::string& args, const std::string& s
 #else
     const char* cd = "cd ";
 #endif
-    std::string cmd = cd + quote(dir) + " && " + quote(tool) + " " + args + " >" + quote(out) +
+#ifdef _WIN32
+    const char* cat = "type ";
+#else
+    const char* cat = "cat ";
+#endif
+    std::string feed = pipeFrom.empty() ? "" : cat + quote(pipeFrom) + " | ";
+    std::string cmd = cd + quote(dir) + " && " + feed + quote(tool) + " " + args + " >" + quote(out) +
                       " 2>" + quote(err);
     if (!stdinPath.empty()) cmd += " <" + quote(stdinPath);
 #ifdef _WIN32
@@ -46,6 +67,16 @@ Run qelkit(const std::string& dir, const std::string& args, const std::string& s
     fs::remove(out);
     fs::remove(err);
     return r;
+}
+
+}  // namespace
+
+Run qelkit(const std::string& dir, const std::string& args, const std::string& stdinPath) {
+    return run(dir, args, stdinPath, "");
+}
+
+Run qelkitPiped(const std::string& dir, const std::string& pipeFrom, const std::string& args) {
+    return run(dir, args, "", pipeFrom);
 }
 
 }  // namespace qeltool

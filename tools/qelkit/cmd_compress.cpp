@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "cli.h"
+#include "qelByteOrder.h"
 
 namespace qelkit_cli {
 namespace {
@@ -33,12 +34,8 @@ constexpr uint8_t kPackBitsMinRun = 3;
 
 enum Method : uint8_t { kLzss = 1, kLzw = 2, kPackBits = 3 };
 
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using qelkit::load32le;
+using qelkit::store32le;
 
 // CRC-32 (the zlib one) of a block, on an engine of its own.
 uint32_t crc32Of(const void* p, uint32_t n) {
@@ -139,6 +136,62 @@ Method methodByName(const std::string& name) {
 
 }  // namespace
 
+bool looksCompressed(Input& in) {
+    std::string head = in.peek(sizeof kMagic);
+    return head.size() == sizeof kMagic && std::memcmp(head.data(), kMagic, sizeof kMagic) == 0;
+}
+
+std::string readCompressed(const Common& common, Input& in, const Sink& sink) {
+    const std::string src = in.name();
+    uint8_t head[12];
+    if (in.readFully(head, sizeof head) != sizeof head || std::memcmp(head, kMagic, 4) != 0)
+        return src + ": not a qelkit compressed file";
+    if (head[4] != kVersion) return src + ": unknown container version " + std::to_string(head[4]);
+    Method m = static_cast<Method>(head[5]);
+    if (m != kLzss && m != kLzw && m != kPackBits) return src + ": unknown method " + std::to_string(head[5]);
+    uint32_t blockSize = load32le(head + 8);
+    if (blockSize == 0 || blockSize > kMaxBlockSize) return src + ": damaged file header";
+    Codecs codecs;
+    std::unique_ptr<uint8_t[]> coded(new uint8_t[blockSize]);
+    std::unique_ptr<uint8_t[]> plain(new uint8_t[blockSize]);
+    uint64_t total = 0;
+    uint64_t offset = sizeof head;
+    Progress progress(common, src, in.size());
+    for (uint64_t index = 1;; ++index) {
+        auto where = [&] {
+            return src + ": block " + std::to_string(index) + " (at byte " + std::to_string(offset) + ")";
+        };
+        uint8_t bh[20];
+        if (in.readFully(bh, sizeof bh) != sizeof bh) return where() + ": truncated";
+        uint32_t n = load32le(bh), stored = load32le(bh + 4), param = load32le(bh + 8), flags = load32le(bh + 12);
+        if (flags & kFlagEnd) {
+            uint8_t len[8];
+            if (n != 0 || stored != 0 || in.readFully(len, 8) != 8) return where() + ": damaged end record";
+            uint64_t expected = qelkit::load64le(len);
+            if (expected != total) return src + ": damaged (the total length disagrees)";
+            uint8_t extra;
+            if (in.readFully(&extra, 1) != 0) return src + ": data after the end record";
+            break;
+        }
+        if (n == 0 || n > blockSize || stored > blockSize || (flags & ~kFlagStored) != 0 ||
+            ((flags & kFlagStored) && stored != n))
+            return where() + ": damaged block header";
+        if (in.readFully(coded.get(), stored) != stored) return where() + ": truncated";
+        if (flags & kFlagStored) {
+            std::memcpy(plain.get(), coded.get(), n);
+        } else if (!decodeBlock(codecs, m, coded.get(), stored, param, plain.get(), n)) {
+            return where() + ": damaged (cannot be decoded)";
+        }
+        if (crc32Of(plain.get(), n) != load32le(bh + 16)) return where() + ": damaged (CRC-32 mismatch)";
+        sink(plain.get(), n);
+        total += n;
+        offset += sizeof bh + stored;
+        progress.add(sizeof bh + stored);
+    }
+    progress.done();
+    return "";
+}
+
 void addCompressCommands(CLI::App& app, Common& common) {
     {
         auto* cmd = app.add_subcommand("compress", "Compress a file with one of the library's codecs");
@@ -149,14 +202,16 @@ void addCompressCommands(CLI::App& app, Common& common) {
             ->check(CLI::IsMember({"lzss", "lzw", "packbits"}))
             ->capture_default_str();
         cmd->add_option("SRC", *src, "The file to compress (- for standard input)")->required();
-        cmd->add_option("DST", *dst, "The compressed file to write")->required();
+        cmd->add_option("DST", *dst, "The compressed file to write (- for standard output)")->required();
+        auto opts = std::make_shared<OutputOptions>();
+        addOutputOptions(cmd, *opts);
         cmd->callback([=, &common] {
             Method m = methodByName(*method);
             Input in(*src);
-            Output out(*dst);
+            Output out(*dst, *opts, &in);
             Codecs codecs;
             uint8_t head[12] = {kMagic[0], kMagic[1], kMagic[2], kMagic[3], kVersion, m, 0, 0};
-            put32(head + 8, kBlockSize);
+            store32le(head + 8, kBlockSize);
             out.write(head, sizeof head);
             std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockSize]);
             std::vector<uint8_t> coded;
@@ -175,11 +230,11 @@ void addCompressCommands(CLI::App& app, Common& common) {
                 uint32_t stored = 0, param = 0;
                 bool packed = encodeBlock(codecs, m, block.get(), static_cast<uint32_t>(n), coded, stored, param);
                 uint8_t bh[20];
-                put32(bh, static_cast<uint32_t>(n));
-                put32(bh + 4, packed ? stored : static_cast<uint32_t>(n));
-                put32(bh + 8, param);
-                put32(bh + 12, packed ? 0 : kFlagStored);
-                put32(bh + 16, crc32Of(block.get(), static_cast<uint32_t>(n)));
+                store32le(bh, static_cast<uint32_t>(n));
+                store32le(bh + 4, packed ? stored : static_cast<uint32_t>(n));
+                store32le(bh + 8, param);
+                store32le(bh + 12, packed ? 0 : kFlagStored);
+                store32le(bh + 16, crc32Of(block.get(), static_cast<uint32_t>(n)));
                 out.write(bh, sizeof bh);
                 if (packed)
                     out.write(coded.data(), stored);
@@ -190,81 +245,28 @@ void addCompressCommands(CLI::App& app, Common& common) {
             }
             progress.done();
             uint8_t end[28] = {};
-            put32(end + 12, kFlagEnd);
-            put32(end + 20, static_cast<uint32_t>(total));
-            put32(end + 24, static_cast<uint32_t>(total >> 32));
+            store32le(end + 12, kFlagEnd);
+            qelkit::store64le(end + 20, total);
             out.write(end, sizeof end);
             out.commit();
         });
     }
     {
         auto* cmd = app.add_subcommand("decompress", "Restore a file made by qelkit compress; DST is written only when every block checks");
+        cmd->footer("\nTo standard output (DST -), a device or a fifo, a regular SRC is checked in a first pass "
+                    "and written in a second; from a pipe the data is written as it comes and the command fails "
+                    "with status 1 at the end if it does not check.");
         auto src = std::make_shared<std::string>();
         auto dst = std::make_shared<std::string>();
+        auto opts = std::make_shared<OutputOptions>();
         cmd->add_option("SRC", *src, "The compressed file (- for standard input)")->required();
-        cmd->add_option("DST", *dst, "The file to write")->required();
+        cmd->add_option("DST", *dst, "The file to write (- for standard output)")->required();
+        addOutputOptions(cmd, *opts);
         cmd->callback([=, &common] {
             Input in(*src);
-            auto readExactly = [&](void* p, size_t n) {
-                size_t done = 0;
-                while (done < n) {
-                    size_t got = in.read(static_cast<uint8_t*>(p) + done, n - done);
-                    if (got == 0) return done;
-                    done += got;
-                }
-                return done;
-            };
-            uint8_t head[12];
-            if (readExactly(head, sizeof head) != sizeof head || std::memcmp(head, kMagic, 4) != 0)
-                fail(kCheckFailed, *src + ": not a qelkit compressed file");
-            if (head[4] != kVersion) fail(kCheckFailed, *src + ": unknown container version " + std::to_string(head[4]));
-            Method m = static_cast<Method>(head[5]);
-            if (m != kLzss && m != kLzw && m != kPackBits)
-                fail(kCheckFailed, *src + ": unknown method " + std::to_string(head[5]));
-            uint32_t blockSize = get32(head + 8);
-            if (blockSize == 0 || blockSize > kMaxBlockSize) fail(kCheckFailed, *src + ": damaged file header");
-            Output out(*dst);
-            Codecs codecs;
-            std::unique_ptr<uint8_t[]> coded(new uint8_t[blockSize]);
-            std::unique_ptr<uint8_t[]> plain(new uint8_t[blockSize]);
-            uint64_t total = 0;
-            uint64_t offset = sizeof head;
-            Progress progress(common, *src, in.size());
-            for (uint64_t index = 1;; ++index) {
-                auto where = [&] {
-                    return *src + ": block " + std::to_string(index) + " (at byte " + std::to_string(offset) + ")";
-                };
-                uint8_t bh[20];
-                if (readExactly(bh, sizeof bh) != sizeof bh) fail(kCheckFailed, where() + ": truncated");
-                uint32_t n = get32(bh), stored = get32(bh + 4), param = get32(bh + 8), flags = get32(bh + 12);
-                if (flags & kFlagEnd) {
-                    uint8_t len[8];
-                    if (n != 0 || stored != 0 || readExactly(len, 8) != 8)
-                        fail(kCheckFailed, where() + ": damaged end record");
-                    uint64_t expected = get32(len) | (static_cast<uint64_t>(get32(len + 4)) << 32);
-                    if (expected != total) fail(kCheckFailed, *src + ": damaged (the total length disagrees)");
-                    uint8_t extra;
-                    if (readExactly(&extra, 1) != 0) fail(kCheckFailed, *src + ": data after the end record");
-                    break;
-                }
-                if (n == 0 || n > blockSize || stored > blockSize || (flags & ~kFlagStored) != 0 ||
-                    ((flags & kFlagStored) && stored != n))
-                    fail(kCheckFailed, where() + ": damaged block header");
-                if (readExactly(coded.get(), stored) != stored) fail(kCheckFailed, where() + ": truncated");
-                if (flags & kFlagStored) {
-                    std::memcpy(plain.get(), coded.get(), n);
-                } else if (!decodeBlock(codecs, m, coded.get(), stored, param, plain.get(), n)) {
-                    fail(kCheckFailed, where() + ": damaged (cannot be decoded)");
-                }
-                if (crc32Of(plain.get(), n) != get32(bh + 16))
-                    fail(kCheckFailed, where() + ": damaged (CRC-32 mismatch)");
-                out.write(plain.get(), n);
-                total += n;
-                offset += sizeof bh + stored;
-                progress.add(sizeof bh + stored);
-            }
-            progress.done();
-            out.commit();
+            if (!looksCompressed(in)) fail(kCheckFailed, in.name() + ": not a qelkit compressed file");
+            Output out(*dst, *opts, &in);
+            checkedCopy(in, out, [&](const Sink& sink) { return readCompressed(common, in, sink); });
         });
     }
 }

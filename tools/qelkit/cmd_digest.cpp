@@ -1,5 +1,6 @@
-// hash, hmac and crc: digests of files in the coreutils *sum format, and the
-// verification of such lists.
+// hash and hmac: digests of files in the coreutils *sum format, and the
+// verification of such lists with the messages and statuses of those tools,
+// so that scripts written for one work with the other.
 #include <CLI/CLI.hpp>
 #include <qelkit/qelkit.h>
 
@@ -71,6 +72,7 @@ std::vector<std::string> algorithmNames() {
     return names;
 }
 
+
 // Feeds a whole input to load in large pieces, with progress.
 template <class Load>
 void pump(const Common& common, Input& in, Load load) {
@@ -83,8 +85,76 @@ void pump(const Common& common, Input& in, Load load) {
     progress.done();
 }
 
-std::string digestOf(const Common& common, const Algorithm& a, const std::string& path) {
-    Input in(path);
+// A file name in a message as the coreutils tools show it in the C locale:
+// as it is when nothing in it means anything to a shell, else in single
+// quotes, with control and non-ASCII bytes as $'\n' or $'\377' pieces, so
+// that no name can pass for another or break the line.
+std::string quoteName(const std::string& name) {
+    auto special = [&](size_t i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c >= 0x7f) return true;
+        if (std::strchr(" !\"$&'()*;<=>?[\\]^`|", c) != nullptr) return true;
+        if ((c == '#' || c == '~') && i == 0) return true;
+        if ((c == '{' || c == '}') && name.size() == 1) return true;
+        return false;
+    };
+    bool needed = name.empty();
+    bool onlyQuotesAndPrintable = true;  // then double quotes read better
+    bool singleQuote = false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (special(i)) needed = true;
+        if (c == '\'') singleQuote = true;
+        bool plain = std::isalnum(c) || std::strchr("%+,-./:]_ '", c) != nullptr;
+        if (!plain) onlyQuotesAndPrintable = false;
+    }
+    if (!needed) return name;
+    if (singleQuote && onlyQuotesAndPrintable) return "\"" + name + "\"";
+    std::string out = "'";
+    bool inEscape = false;
+    for (unsigned char c : name) {
+        const char* esc = nullptr;
+        char octal[5];
+        switch (c) {
+            case '\a': esc = "\\a"; break;
+            case '\b': esc = "\\b"; break;
+            case '\f': esc = "\\f"; break;
+            case '\n': esc = "\\n"; break;
+            case '\r': esc = "\\r"; break;
+            case '\t': esc = "\\t"; break;
+            case '\v': esc = "\\v"; break;
+            default:
+                if (c < 0x20 || c >= 0x7f) {
+                    std::snprintf(octal, sizeof octal, "\\%03o", c);
+                    esc = octal;
+                }
+        }
+        if (esc != nullptr) {
+            if (!inEscape) out += "'$'";
+            inEscape = true;
+            out += esc;
+            continue;
+        }
+        if (inEscape) {
+            out += "''";
+            inEscape = false;
+        }
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += static_cast<char>(c);
+    }
+    return out + "'";
+}
+
+// A failure's message with the file's name quoted as above.
+std::string quotedMessage(const Failure& f, const std::string& path) {
+    const std::string raw = (path == "-" ? std::string("standard input") : path) + ": ";
+    if (f.message.compare(0, raw.size(), raw) == 0) return quoteName(path == "-" ? "-" : path) + ": " + f.message.substr(raw.size());
+    return f.message;
+}
+
+std::string digestOf(const Common& common, const Algorithm& a, Input& in) {
     void* ctx = a.alloc();
     if (ctx == nullptr) fail(kIo, "out of memory");
     std::unique_ptr<void, void (*)(void*)> guard(ctx, a.release);
@@ -94,170 +164,251 @@ std::string digestOf(const Common& common, const Algorithm& a, const std::string
     return text;
 }
 
-// The coreutils form of a file name on a list line: a name holding a
-// backslash or a line end is written escaped, and the line starts with '\'.
-std::string escapeName(const std::string& name, bool& escaped) {
-    escaped = name.find_first_of("\\\n\r") != std::string::npos;
-    if (!escaped) return name;
-    std::string out;
+// Names on list lines and in check results: a name that would break the
+// line (or, on list lines, read back differently) is written with \\, \n
+// and \r, and its line starts with a backslash.
+void printName(const std::string& name, bool escape) {
+    if (!escape) {
+        std::fwrite(name.data(), 1, name.size(), stdout);
+        return;
+    }
     for (char c : name) {
         if (c == '\\')
-            out += "\\\\";
+            std::fputs("\\\\", stdout);
         else if (c == '\n')
-            out += "\\n";
+            std::fputs("\\n", stdout);
         else if (c == '\r')
-            out += "\\r";
+            std::fputs("\\r", stdout);
         else
-            out += c;
+            std::putchar(c);
     }
-    return out;
 }
 
-bool unescapeName(const std::string& in, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '\\') {
-            out += in[i];
+struct HashOptions {
+    std::string algorithm = "sha256";
+    bool check = false, tag = false, binary = false, text = false, zero = false;
+    bool quiet = false, status = false, warn = false, strict = false, ignoreMissing = false;
+};
+
+void printSum(const HashOptions& o, const Algorithm& a, const std::string& hex, const std::string& name) {
+    bool escape = !o.zero && name.find_first_of("\\\n\r") != std::string::npos;
+    if (escape) std::putchar('\\');
+    if (o.tag) {
+        std::printf("%s (", a.tag);
+        printName(name, escape);
+        std::printf(") = %s", hex.c_str());
+    } else {
+        std::printf("%s %c", hex.c_str(), o.binary ? '*' : ' ');
+        printName(name, escape);
+    }
+    std::putchar(o.zero ? '\0' : '\n');
+}
+
+// Lines of an input one at a time, so that a list of any length is checked
+// in constant memory.
+class LineReader {
+public:
+    explicit LineReader(Input& in) : in_(in) {}
+    bool next(std::string& line) {
+        line.clear();
+        for (;;) {
+            size_t nl = buf_.find('\n', pos_);
+            if (nl != std::string::npos) {
+                line.append(buf_, pos_, nl + 1 - pos_);
+                pos_ = nl + 1;
+                return true;
+            }
+            line.append(buf_, pos_, std::string::npos);
+            buf_.resize(65536);
+            buf_.resize(in_.read(buf_.data(), buf_.size()));
+            pos_ = 0;
+            if (buf_.empty()) return !line.empty();
+        }
+    }
+
+private:
+    Input& in_;
+    std::string buf_;
+    size_t pos_ = 0;
+};
+
+bool isWhite(char c) { return c == ' ' || c == '\t'; }
+
+bool unescape(std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\0') return false;
+        if (s[i] != '\\') {
+            out += s[i];
             continue;
         }
-        if (++i == in.size()) return false;
-        if (in[i] == '\\')
-            out += '\\';
-        else if (in[i] == 'n')
+        if (++i == s.size()) return false;
+        if (s[i] == 'n')
             out += '\n';
-        else if (in[i] == 'r')
+        else if (s[i] == 'r')
             out += '\r';
+        else if (s[i] == '\\')
+            out += '\\';
         else
             return false;
     }
+    s.swap(out);
     return true;
 }
 
-void printLine(const std::string& hex, const std::string& name) {
-    bool escaped;
-    std::string shown = escapeName(name, escaped);
-    std::printf("%s%s  %s\n", escaped ? "\\" : "", hex.c_str(), shown.c_str());
+bool exactHex(const std::string& s, size_t from, size_t digits) {
+    if (s.size() - from != digits) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
 }
 
-bool isHex(const std::string& s) {
-    for (char c : s)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return !s.empty();
-}
+// The sum tools also take "HEX NAME" with one space (the reversed BSD form)
+// as long as no list line so far was in their own two-character form; the
+// choice holds for the whole run.
+int reversedForm = -1;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// One line of a list: "HEX  NAME", "HEX *NAME" or "TAG (NAME) = HEX".
-bool parseListLine(std::string line, const Algorithm& fallback, const Algorithm*& algo,
-                   std::string& hex, std::string& name) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    bool escaped = !line.empty() && line[0] == '\\';
-    if (escaped) line.erase(0, 1);
-    algo = &fallback;
-    for (const auto& a : algorithms()) {
-        std::string tag = std::string(a.tag) + " (";
-        size_t close = line.rfind(") = ");
-        if (line.compare(0, tag.size(), tag) == 0 && close != std::string::npos && close >= tag.size()) {
-            algo = &a;
-            hex = line.substr(close + 4);
-            name = line.substr(tag.size(), close - tag.size());
-            if (hex.size() != 2 * a.size || !isHex(hex)) return false;
-            if (escaped) return unescapeName(std::string(name), name);
-            return true;
-        }
+// One list line: "HEX  NAME", "HEX *NAME", "HEX NAME" or "TAG (NAME) = HEX",
+// each with an optional leading backslash for an escaped name. Only the
+// tag of the chosen algorithm counts.
+bool parseListLine(const std::string& s, const Algorithm& a, std::string& hex, std::string& name) {
+    size_t i = 0;
+    while (i < s.size() && isWhite(s[i])) ++i;
+    bool escaped = i < s.size() && s[i] == '\\';
+    if (escaped) ++i;
+    const size_t tagLen = std::strlen(a.tag);
+    const size_t digits = 2 * a.size;
+    if (s.compare(i, tagLen, a.tag) == 0) {
+        i += tagLen;
+        if (i < s.size() && s[i] == ' ') ++i;
+        if (i >= s.size() || s[i] != '(') return false;
+        ++i;
+        size_t close = s.rfind(')');
+        if (close == std::string::npos || close < i) return false;
+        name = s.substr(i, close - i);
+        if (escaped && !unescape(name)) return false;
+        size_t j = close + 1;
+        while (j < s.size() && isWhite(s[j])) ++j;
+        if (j >= s.size() || s[j] != '=') return false;
+        ++j;
+        while (j < s.size() && isWhite(s[j])) ++j;
+        if (!exactHex(s, j, digits)) return false;
+        hex = s.substr(j);
+        return true;
     }
-    size_t sp = line.find(' ');
-    if (sp == std::string::npos || sp + 2 > line.size()) return false;
-    hex = line.substr(0, sp);
-    if (hex.size() != 2 * fallback.size || !isHex(hex)) return false;
-    char mode = line[sp + 1];
-    if (mode != ' ' && mode != '*') return false;
-    name = line.substr(sp + 2);
-    if (name.empty()) return false;
-    if (escaped) return unescapeName(std::string(name), name);
-    return true;
+    if (s.size() - i < digits + 2 + (i < s.size() && s[i] == '\\')) return false;
+    hex = s.substr(i, digits);
+    i += digits;
+    if (!isWhite(s[i])) return false;
+    if (!exactHex(hex, 0, digits)) return false;
+    ++i;
+    if (s.size() - i == 1 || (s[i] != ' ' && s[i] != '*')) {
+        if (reversedForm == 0) return false;
+        reversedForm = 1;
+    } else if (reversedForm != 1) {
+        reversedForm = 0;
+        ++i;
+    }
+    name = s.substr(i);
+    return !escaped || unescape(name);
 }
 
-std::string plural(size_t n, const char* one, const char* many) {
+std::string plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Verifies the lists as sha256sum --check does: a line per file, warnings on
-// standard error, status 1 when anything failed.
-int checkLists(const Common& common, const Algorithm& fallback, const std::vector<std::string>& lists,
-               bool quietOk, bool status) {
-    int result = kOk;
-    for (const auto& list : lists) {
-        Input in(list);
-        std::string all;
-        char buf[65536];
-        for (size_t n; (n = in.read(buf, sizeof buf)) != 0;) all.append(buf, n);
-        size_t bad = 0, unread = 0, mismatched = 0, good = 0;
-        size_t pos = 0;
-        while (pos < all.size()) {
-            size_t end = all.find('\n', pos);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(pos, end - pos);
-            pos = end + 1;
-            if (line.empty() || line[0] == '#') continue;
-            const Algorithm* algo;
-            std::string hex, name;
-            if (!parseListLine(line, fallback, algo, hex, name)) {
-                ++bad;
-                continue;
-            }
-            ++good;
-            std::string actual;
-            try {
-                actual = digestOf(common, *algo, name);
-            } catch (const Failure& f) {
-                std::fprintf(stderr, "qelkit: %s\n", f.message.c_str());
-                if (!status) std::printf("%s: FAILED open or read\n", name.c_str());
-                ++unread;
-                continue;
-            }
-            bool ok = lower(hex) == actual;
-            if (!ok) ++mismatched;
-            if (!status && (!ok || !quietOk)) std::printf("%s: %s\n", name.c_str(), ok ? "OK" : "FAILED");
-        }
-        std::fflush(stdout);
-        if (good == 0) {
-            std::fprintf(stderr, "qelkit: %s: no properly formatted checksum lines found\n",
-                         list == "-" ? "standard input" : list.c_str());
-            result = kCheckFailed;
-            continue;
-        }
-        if (!status) {
-            if (bad) std::fprintf(stderr, "qelkit: WARNING: %s improperly formatted\n",
-                                  plural(bad, "line is", "lines are").c_str());
-            if (unread) std::fprintf(stderr, "qelkit: WARNING: %s could not be read\n",
-                                     plural(unread, "listed file", "listed files").c_str());
-            if (mismatched) std::fprintf(stderr, "qelkit: WARNING: %s did NOT match\n",
-                                         plural(mismatched, "computed checksum", "computed checksums").c_str());
-        }
-        if (unread || mismatched) result = kCheckFailed;
+// One list checked as the sum tools check it; false when anything failed.
+bool checkList(const Common& common, const HashOptions& o, const Algorithm& a, const std::string& list) {
+    const bool fromStdin = list == "-";
+    const std::string listName = quoteName(fromStdin ? "standard input" : list);
+    std::unique_ptr<Input> in;
+    try {
+        in = std::make_unique<Input>(list);
+    } catch (const Failure& f) {
+        warn(quotedMessage(f, list));
+        return false;
     }
-    return result;
+    uint64_t misformatted = 0, unread = 0, mismatched = 0, lineNumber = 0;
+    bool anyProper = false, anyMatched = false;
+    LineReader lines(*in);
+    try {
+        for (std::string line; lines.next(line);) {
+            ++lineNumber;
+            if (line[0] == '#') continue;
+            if (line.back() == '\n') line.pop_back();
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::string hex, name;
+            if (!parseListLine(line, a, hex, name) || (fromStdin && name == "-")) {
+                ++misformatted;
+                if (o.warn)
+                    warn(listName + ": " + std::to_string(lineNumber) + ": improperly formatted " + a.tag +
+                         " checksum line");
+                continue;
+            }
+            anyProper = true;
+            const bool escape = !o.status && name.find('\n') != std::string::npos;
+            std::string actual;
+            bool missing = false;
+            try {
+                Input file(name);
+                actual = digestOf(common, a, file);
+            } catch (const Failure& f) {
+                FileInfo info;
+                missing = o.ignoreMissing && !statPath(name, info) && f.message.find("No such file") != std::string::npos;
+                if (!missing) warn(quotedMessage(f, name));
+            }
+            if (missing) continue;
+            if (actual.empty()) {
+                ++unread;
+                if (!o.status) {
+                    if (escape) std::putchar('\\');
+                    printName(name, escape);
+                    std::printf(": FAILED open or read\n");
+                }
+                continue;
+            }
+            bool ok = true;
+            for (size_t k = 0; k < hex.size(); ++k)
+                ok &= std::tolower(static_cast<unsigned char>(hex[k])) == actual[k];
+            if (ok)
+                anyMatched = true;
+            else
+                ++mismatched;
+            if (!o.status && (!ok || !o.quiet)) {
+                if (escape) std::putchar('\\');
+                printName(name, escape);
+                std::printf(": %s\n", ok ? "OK" : "FAILED");
+            }
+        }
+    } catch (const Failure& f) {
+        warn(quotedMessage(f, fromStdin ? "standard input" : list));
+        return false;
+    }
+    if (!anyProper) {
+        warn(listName + ": no properly formatted checksum lines found");
+    } else if (!o.status) {
+        if (misformatted) warn("WARNING: " + plural(misformatted, "line is", "lines are") + " improperly formatted");
+        if (unread) warn("WARNING: " + plural(unread, "listed file", "listed files") + " could not be read");
+        if (mismatched)
+            warn("WARNING: " + plural(mismatched, "computed checksum", "computed checksums") + " did NOT match");
+        if (o.ignoreMissing && !anyMatched) warn(listName + ": no file was verified");
+    }
+    return anyProper && anyMatched && mismatched == 0 && unread == 0 && (!o.strict || misformatted == 0);
 }
 
-// The predefined CRC engines by name.
-struct CrcModel {
-    const char* name;
-    QEL_CRC* (QELAPI* alloc)(void);
-    int digits;
-};
-
-const std::vector<CrcModel>& crcModels() {
-    static const std::vector<CrcModel> list = {
-        {"crc32", qelAllocCRC_32right, 8},        {"crc32-left", qelAllocCRC_32left, 8},
-        {"crc16-arc", qelAllocCRC_ansi16left, 4}, {"crc16-arc-right", qelAllocCRC_ansi16right, 4},
-        {"crc16-ibm-3740", qelAllocCRC_ccitt_left, 4}, {"crc16-modbus", qelAllocCRC_ccitt_right, 4},
-        {"crc16-xmodem-reflected", qelAllocCRC_xmodem, 4},
-    };
-    return list;
+// The sum tools' rules for options that make no sense together.
+void checkCombination(const HashOptions& o) {
+    if (o.check) {
+        if (o.tag) fail(kUsage, "the --tag option is meaningless when verifying checksums");
+        if (o.binary || o.text) fail(kUsage, "the --binary and --text options are meaningless when verifying checksums");
+        if (o.zero) fail(kUsage, "the --zero option is not supported when verifying checksums");
+        return;
+    }
+    if (o.tag && o.text) fail(kUsage, "--tag does not support --text mode");
+    const char* onlyCheck = o.ignoreMissing ? "--ignore-missing" : o.quiet ? "--quiet" : o.status ? "--status"
+                          : o.warn ? "--warn" : o.strict ? "--strict" : nullptr;
+    if (onlyCheck != nullptr) fail(kUsage, std::string("the ") + onlyCheck + " option is meaningful only when verifying checksums");
 }
 
 // Prints one line per file (standard input for none); a file that fails is
@@ -268,9 +419,9 @@ int eachFile(const std::vector<std::string>& files, Line line) {
     int result = kOk;
     for (const auto& f : list) {
         try {
-            printLine(line(f), f);
+            line(f);
         } catch (const Failure& e) {
-            std::fprintf(stderr, "qelkit: %s\n", e.message.c_str());
+            warn(quotedMessage(e, f));
             result = e.status;
         }
     }
@@ -283,26 +434,50 @@ void addDigestCommands(CLI::App& app, Common& common) {
     // hash
     {
         auto* cmd = app.add_subcommand("hash", "Print or check message digests (coreutils *sum format)");
-        auto algo = std::make_shared<std::string>("sha256");
+        auto o = std::make_shared<HashOptions>();
         auto files = std::make_shared<std::vector<std::string>>();
-        auto check = std::make_shared<bool>(false);
-        auto quietOk = std::make_shared<bool>(false);
-        auto status = std::make_shared<bool>(false);
-        cmd->add_option("-a,--algorithm", *algo, "Digest algorithm")
+        cmd->add_option("-a,--algorithm", o->algorithm, "Digest algorithm")
             ->check(CLI::IsMember(algorithmNames()))
             ->capture_default_str();
-        cmd->add_flag("-c,--check", *check, "Read digests from the FILEs (lists) and check them");
-        cmd->add_flag("--ok-quiet", *quietOk, "With --check: do not print OK for each verified file");
-        cmd->add_flag("--status", *status, "With --check: print nothing, the exit status tells");
-        cmd->add_option("FILE", *files, "Files to digest (- or none: standard input)");
+        cmd->add_flag("-c,--check", o->check, "Read digests from the FILEs (lists) and check them");
+        cmd->add_flag("--tag", o->tag, "Write BSD-style lines: ALGORITHM (NAME) = DIGEST");
+        cmd->add_flag("-b,--binary", o->binary, "Mark the lines as read in binary mode ('*' before the name)");
+        cmd->add_flag("-t,--text", o->text, "Mark the lines as read in text mode (the default)");
+        cmd->add_flag("-z,--zero", o->zero, "End each line with NUL, not newline, and leave names unescaped");
+        // As in the sum tools, the last of these three wins.
+        HashOptions* h = o.get();
+        auto verbosity = [h](bool quiet, bool status, bool warn) {
+            return [=]() {
+                h->quiet = quiet;
+                h->status = status;
+                h->warn = warn;
+            };
+        };
+        cmd->add_flag_callback("--quiet,--ok-quiet", verbosity(true, false, false),
+                               "With --check: do not print OK for each verified file")
+            ->trigger_on_parse();
+        cmd->add_flag_callback("--status", verbosity(false, true, false), "With --check: print nothing, the exit status tells")
+            ->trigger_on_parse();
+        cmd->add_flag_callback("-w,--warn", verbosity(false, false, true),
+                               "With --check: warn about each improperly formatted line")
+            ->trigger_on_parse();
+        cmd->add_flag("--strict", o->strict, "With --check: fail on improperly formatted lines");
+        cmd->add_flag("--ignore-missing", o->ignoreMissing, "With --check: skip listed files that do not exist");
+        cmd->add_option("FILE", *files, "Files to digest, or lists with --check (- or none: standard input)");
         cmd->callback([=, &common] {
-            const Algorithm& a = findAlgorithm(*algo);
+            checkCombination(*o);
+            const Algorithm& a = findAlgorithm(o->algorithm);
             std::vector<std::string> list = files->empty() ? std::vector<std::string>{"-"} : *files;
-            if (*check) {
-                common.status = checkLists(common, a, list, *quietOk, *status);
+            if (o->check) {
+                bool ok = true;
+                for (const auto& l : list) ok &= checkList(common, *o, a, l);
+                common.status = ok ? kOk : kCheckFailed;
                 return;
             }
-            common.status = eachFile(list, [&](const std::string& f) { return digestOf(common, a, f); });
+            common.status = eachFile(list, [&](const std::string& f) {
+                Input in(f);
+                printSum(*o, a, digestOf(common, a, in), f);
+            });
         });
     }
     // hmac
@@ -318,7 +493,12 @@ void addDigestCommands(CLI::App& app, Common& common) {
         cmd->add_option("FILE", *files, "Files to digest (- or none: standard input)");
         cmd->callback([=, &common] {
             const Algorithm& a = findAlgorithm(*algo);
-            Secret key = readKeyFile(*keyFile);
+            bool readsStdin = files->empty();
+            for (const auto& f : *files) readsStdin |= f == "-";
+            std::unique_ptr<Input> data;
+            if (readsStdin) data = std::make_unique<Input>("-");
+            Secret key = readKeyFile(*keyFile, data.get());
+            HashOptions plain;
             common.status = eachFile(*files, [&](const std::string& f) {
                 Input in(f);
                 QEL_HMAC* h = qelAllocHMAC(a.id);
@@ -328,32 +508,7 @@ void addDigestCommands(CLI::App& app, Common& common) {
                 pump(common, in, [&](const void* p, uint32_t n) { qelHMACLoad(h, p, n); });
                 char text[129];
                 qelHMACFinalDigestStr(h, text, sizeof text);
-                return std::string(text);
-            });
-        });
-    }
-    // crc
-    {
-        auto* cmd = app.add_subcommand("crc", "Print CRCs of files with one of the predefined engines");
-        auto model = std::make_shared<std::string>("crc32");
-        auto files = std::make_shared<std::vector<std::string>>();
-        std::vector<std::string> names;
-        for (const auto& m : crcModels()) names.push_back(m.name);
-        cmd->add_option("-m,--model", *model, "CRC engine")->check(CLI::IsMember(names))->capture_default_str();
-        cmd->add_option("FILE", *files, "Files (- or none: standard input)");
-        cmd->callback([=, &common] {
-            const CrcModel* m = nullptr;
-            for (const auto& c : crcModels())
-                if (*model == c.name) m = &c;
-            common.status = eachFile(*files, [&](const std::string& f) {
-                Input in(f);
-                QEL_CRC* crc = m->alloc();
-                if (crc == nullptr) fail(kIo, "out of memory");
-                std::unique_ptr<QEL_CRC, void (*)(QEL_CRC*)> guard(crc, [](QEL_CRC* p) { qelFreeCRC(&p); });
-                pump(common, in, [&](const void* p, uint32_t n) { qelCRCLoad(crc, p, n); });
-                char text[16];
-                std::snprintf(text, sizeof text, "%0*x", m->digits, static_cast<unsigned>(qelCRCFinal(crc)));
-                return std::string(text);
+                printSum(plain, a, text, f);
             });
         });
     }

@@ -69,6 +69,7 @@ void Progress::draw(bool final) {
         line += ", " + timeText(elapsed);
     else if (total_ > 0 && rate > 0 && static_cast<uint64_t>(total_) > done_)
         line += ", " + timeText((total_ - done_) / rate) + " left";
+    std::fflush(stdout);
     std::fprintf(stderr, "\r%-78s%s", line.c_str(), final ? "\n" : "");
     std::fflush(stderr);
 }
