@@ -454,9 +454,9 @@ TEST_F(RegexFatal, LexerPastTheEndIsAFailedCheck) {
     qelkit::regex::lexerInit(&lexer, pattern, pattern + 1);
     lexer.x = pattern + 2;  // a state no pattern can produce
     EXPECT_EXIT(qelkit::regex::lexerNext(&lexer), ::testing::ExitedWithCode(qeltest::kFatalExitStatus),
-                qeltest::fatalReportShows("QELKIT_ASSERT(x > p->end_):\nfile:qelRegex.cpp / \n line:"));
+                qeltest::fatalReportShows("QELKIT_ASSERT(x > p->end_):\nfile:qelRegexParse.cpp / \n line:"));
     EXPECT_THAT(reportFile(), ::testing::StartsWith(qeltest::asWrittenInTextMode(
-                                  "QELKIT_ASSERT(x > p->end_):\nfile:qelRegex.cpp / \n")));
+                                  "QELKIT_ASSERT(x > p->end_):\nfile:qelRegexParse.cpp / \n")));
 }
 
 }  // namespace
