@@ -443,10 +443,16 @@ DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t 
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
+    const Prefilter& pre = nfa->prefilter[0][mode];
+    const ForwardScan scan = pre.usable ? forwardScan() : nullptr;
     uint32_t row = 0;  // state 0: no thread alive
     uint32_t restart = from;
     for (uint32_t i = from; i < n; ++i) {
-        if (row == 0 && skip) {
+        if (row == 0 && scan != nullptr) {
+            i = scan(pre, text, i, n);
+            if (i == kNoCandidate) break;
+            restart = i;
+        } else if (row == 0 && skip) {
             i = findEither(text, i, n, a, b);
             restart = i;
             if (i == n) break;
@@ -476,9 +482,17 @@ DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
+    const Prefilter& pre = nfa->prefilter[1][mode];
+    const BackwardScan scan = pre.usable ? backwardScan() : nullptr;
     uint32_t row = 0;
     for (uint32_t i = n; i > 0; --i) {
-        if (row == 0 && skip) {
+        if (row == 0 && scan != nullptr) {
+            // The last end of a match at or before i: its last character less span is j.
+            if (i <= pre.span) break;
+            const uint32_t j = scan(pre, text, i - 1 - pre.span);
+            if (j == kNoCandidate) break;
+            i = j + 1 + pre.span;
+        } else if (row == 0 && skip) {
             i = findEitherBackward(text, i, a, b);
             if (i == 0) break;
         }

@@ -198,6 +198,59 @@ Match reversePass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
     return best;
 }
 
+// A pattern that is a row of single-character tests matches exactly where
+// each character of the row passes its test: the prefilter proposes starts
+// and each is checked in full, first (or last) passing one wins.
+bool rowAt(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t at) {
+    const CharSet* sets = nfa->sets[mode];
+    for (uint32_t k = 0; k < nfa->rowLength; ++k)
+        if (!setContains(sets[nfa->rowSets[k]], nfa->pool, text[at + k])) return false;
+    return true;
+}
+
+// The prefilter of the forward direction, or one that passes everything.
+Prefilter rowFilter(const QEL_REGEX_NFA* nfa, int mode) {
+    Prefilter p = nfa->prefilter[0][mode];
+    if (!p.usable) {
+        p.offsetA = p.offsetB = p.span = 0;
+        p.a.count = p.b.count = 1;
+        p.a.lo[0] = p.b.lo[0] = 0;
+        p.a.span[0] = p.b.span[0] = 0xFFFF;
+    }
+    return p;
+}
+
+Match rowForward(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    const uint32_t m = nfa->rowLength;
+    if (n < m) return Match{false, 0, 0};
+    const Prefilter p = rowFilter(nfa, mode);
+    const ForwardScan scan = forwardScan();
+    // Candidates stop where the row no longer fits.
+    const uint32_t limit = n - m + 1 + p.span;
+    for (uint32_t j = from; j + m <= n; ++j) {
+        j = scan(p, text, j, limit);
+        if (j == kNoCandidate) break;
+        if (rowAt(nfa, mode, text, j)) return Match{true, j, j + m};
+    }
+    return Match{false, 0, 0};
+}
+
+Match rowBackward(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit) {
+    const uint32_t m = nfa->rowLength;
+    if (n < m) return Match{false, 0, 0};
+    const Prefilter p = rowFilter(nfa, mode);
+    const BackwardScan scan = backwardScan();
+    uint32_t top = limit < n - m ? limit : n - m;
+    for (;;) {
+        const uint32_t j = scan(p, text, top);
+        if (j == kNoCandidate) break;
+        if (rowAt(nfa, mode, text, j)) return Match{true, j, j + m};
+        if (j == 0) break;
+        top = j - 1;
+    }
+    return Match{false, 0, 0};
+}
+
 }  // namespace
 
 Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_t* text,
@@ -212,6 +265,7 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     }
     if (forward) {
         if (start >= textLen) return none;
+        if (nfa->rowSets != nullptr && !nfa->anchorEnd) return rowForward(nfa, mode, text, textLen, start);
         if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, start, false, true);
         // The deterministic scan says whether there is a match at all and from
         // where the simulation must run to find it.
@@ -221,6 +275,7 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     }
     // Positions beyond the text hold no nonempty match.
     const uint32_t limit = start < textLen ? start : textLen;
+    if (nfa->rowSets != nullptr && !nfa->anchorEnd) return rowBackward(nfa, mode, text, textLen, limit);
     if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, limit, false, false);
     const DfaScan scan = dfaBackward(nfa, mode, text, textLen, limit);
     if (scan.outcome == kScanNone) return none;
