@@ -25,7 +25,9 @@ namespace {
 
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 constexpr uint32_t kMaxClasses = 256;
-constexpr size_t kTransitionBudget = size_t(1) << 20;  // bytes of transition table per cache
+// Bytes of transition table per direction and case mode; forwards the
+// anchored automaton takes a quarter of it.
+constexpr size_t kTransitionBudget = size_t(1) << 20;
 constexpr uint32_t kMaxStates = 8192;
 
 }  // namespace
@@ -39,9 +41,13 @@ struct Dfa {
     uint8_t* boundClass;
     uint32_t boundCount;
     uint16_t* representative;
+    // The class of every code unit, so that the scans look it up at once.
+    uint8_t* unitClass;
     // The char-reading states that the empty-edge closure of the start holds.
     uint32_t* births;
     uint32_t birthCount;
+    // Anchored: threads begin at the start of a run only, not at every position.
+    bool anchored;
     // States: transitions (classes per state), whether a match ends there,
     // and the automaton states of each, [setBegin[s], setBegin[s + 1]).
     uint32_t stateCount;
@@ -65,25 +71,12 @@ struct Dfa {
 
 namespace {
 
-uint32_t classOf(const Dfa& d, uint32_t c) {
-    if (c < 128) return d.asciiClass[c];
-    // The last bound at or below c.
-    uint32_t lo = 0, hi = d.boundCount;
-    while (hi - lo > 1) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (d.bounds[mid] <= c)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return d.boundClass[lo];
-}
-
 void freeDfa(Dfa* d) {
     if (d == nullptr) return;
     heapFree(d->bounds);
     heapFree(d->boundClass);
     heapFree(d->representative);
+    heapFree(d->unitClass);
     heapFree(d->births);
     heapFree(d->transitions);
     heapFree(d->accepting);
@@ -202,14 +195,25 @@ bool fewCharacters(const CharSet& set, const Range* pool, uint16_t* a, uint16_t*
     return true;
 }
 
-Dfa* createDfa(QEL_REGEX_NFA* nfa, const Graph& g, int mode, bool* tooMany) {
+Dfa* createDfa(QEL_REGEX_NFA* nfa, const Graph& g, int mode, bool anchored, size_t bytes, bool* tooMany) {
     auto* d = static_cast<Dfa*>(heapCalloc(sizeof(Dfa)));
     if (d == nullptr) return nullptr;
     if (!buildClasses(nfa, mode, *d, tooMany)) {
         freeDfa(d);
         return nullptr;
     }
-    size_t budget = kTransitionBudget / (size_t(d->classes) * sizeof(uint32_t));
+    d->anchored = anchored;
+    d->unitClass = allocArray<uint8_t>(0x10000);
+    if (d->unitClass == nullptr) {
+        freeDfa(d);
+        return nullptr;
+    }
+    std::memcpy(d->unitClass, d->asciiClass, 128);
+    for (uint32_t k = 0; k < d->boundCount; ++k) {
+        const uint32_t lo = d->bounds[k], hi = k + 1 < d->boundCount ? d->bounds[k + 1] : 0x10000;
+        std::memset(d->unitClass + lo, d->boundClass[k], hi - lo);
+    }
+    size_t budget = bytes / (size_t(d->classes) * sizeof(uint32_t));
     d->maxStates = uint32_t(std::min<size_t>(budget, kMaxStates));
     if (d->maxStates < 4) {
         *tooMany = true;
@@ -319,7 +323,7 @@ bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_
     uint32_t* out = d.scratch.data;
     uint32_t count = 0;
     bool accepting = false;
-    for (int part = 0; part < 2; ++part) {
+    for (int part = 0; part < (d.anchored ? 1 : 2); ++part) {
         const uint32_t* list = part == 0 ? from : d.births;
         const uint32_t listCount = part == 0 ? fromCount : d.birthCount;
         for (uint32_t i = 0; i < listCount; ++i) {
@@ -387,12 +391,38 @@ Dfa* dfaFor(QEL_REGEX_NFA* nfa, bool forward, int mode) {
     Dfa*& slot = nfa->dfa[forward ? 0 : 1][mode];
     if (slot == nullptr && !nfa->dfaUnavailable[forward ? 0 : 1][mode]) {
         bool tooMany = false;
-        slot = createDfa(nfa, forward ? nfa->forward : nfa->backward, mode, &tooMany);
+        const size_t bytes = forward ? kTransitionBudget - kTransitionBudget / 4 : kTransitionBudget;
+        slot = createDfa(nfa, forward ? nfa->forward : nfa->backward, mode, false, bytes, &tooMany);
         // Too many classes is a property of the pattern: no use trying again.
         // A failed allocation may pass next time.
         if (tooMany) nfa->dfaUnavailable[forward ? 0 : 1][mode] = 1;
     }
     return slot;
+}
+
+Dfa* anchoredDfaFor(QEL_REGEX_NFA* nfa, int mode) {
+    Dfa*& slot = nfa->anchoredDfa[mode];
+    if (slot == nullptr && !nfa->dfaUnavailable[0][mode]) {
+        bool tooMany = false;
+        slot = createDfa(nfa, nfa->forward, mode, true, kTransitionBudget / 4, &tooMany);
+        if (tooMany) nfa->dfaUnavailable[0][mode] = 1;
+    }
+    return slot;
+}
+
+// The state of the births alone, where an anchored run begins; it may have
+// another number after each restart of the cache.
+uint32_t anchoredStart(QEL_REGEX_NFA* nfa, Dfa& d) {
+    if (++nfa->generation == 0) {
+        std::memset(nfa->mark, 0, size_t(nfa->stateCount) * sizeof(uint32_t));
+        nfa->generation = 1;
+    }
+    for (uint32_t i = 0; i < d.birthCount; ++i) {
+        nfa->mark[d.births[i]] = nfa->generation;
+        d.scratch.data[i] = d.births[i];
+    }
+    d.scratch.size = d.birthCount;
+    return internState(nfa, d, false);
 }
 
 // The first position at or after i (before n) holding a or b; n if none.
@@ -429,17 +459,61 @@ uint32_t findEitherBackward(const uint16_t* t, uint32_t i, uint16_t a, uint16_t 
 }  // namespace
 
 void releaseDfas(QEL_REGEX_NFA* nfa) {
-    for (int dir = 0; dir < 2; ++dir)
-        for (int mode = 0; mode < kModes; ++mode) {
+    for (int mode = 0; mode < kModes; ++mode) {
+        for (int dir = 0; dir < 2; ++dir) {
             freeDfa(nfa->dfa[dir][mode]);
             nfa->dfa[dir][mode] = nullptr;
         }
+        freeDfa(nfa->anchoredDfa[mode]);
+        nfa->anchoredDfa[mode] = nullptr;
+    }
 }
 
-DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
-    Dfa* d = dfaFor(nfa, true, mode);
-    if (d == nullptr) return DfaScan{kScanGaveUp, 0, from};
+DfaScan dfaLongest(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t at) {
+    Dfa* d = anchoredDfaFor(nfa, mode);
+    if (d == nullptr) return DfaScan{kScanGaveUp, 0, 0};
+    uint32_t id = anchoredStart(nfa, *d);
+    if (id == kUnknown) {
+        resetStates(*d);
+        id = anchoredStart(nfa, *d);
+        if (id == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
+    }
     const Graph& g = nfa->forward;
+    const uint8_t* unitClass = d->unitClass;
+    const uint32_t* table = d->transitions;
+    uint32_t row = id * d->classes;
+    uint32_t last = at;
+    uint32_t i = at;
+    while (i < n) {
+        uint32_t e = table[row + unitClass[text[i]]];
+        if (e == kUnknown) {
+            uint32_t from = row / d->classes;
+            const uint32_t next = transition(nfa, g, mode, *d, &from, unitClass[text[i]]);
+            if (next == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
+            table = d->transitions;
+            e = encode(*d, next);
+        }
+        ++i;
+        row = e >> 2;
+        if (e & 1) last = i;
+        if (e & 2) break;
+    }
+    return DfaScan{last > at ? kScanFound : kScanNone, last, i - at};
+}
+
+namespace {
+
+// Both scans run an inner loop without calls, four characters at a time
+// while the text lasts, until a transition carries a flag the loop must act
+// on: a match ends, or the transition is not built yet (kUnknown has every
+// flag). Entering the state without threads stops the loop only where the
+// scan can then skip ahead; otherwise the restart follows it without a
+// branch, since words and spaces make such entries too frequent to predict.
+template <bool kSkips>
+DfaScan forwardLoop(QEL_REGEX_NFA* nfa, Dfa* d, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    constexpr uint32_t kStop = kSkips ? 3 : 1;
+    const Graph& g = nfa->forward;
+    const uint8_t* unitClass = d->unitClass;
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
@@ -447,66 +521,135 @@ DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t 
     const ForwardScan scan = pre.usable ? forwardScan() : nullptr;
     uint32_t row = 0;  // state 0: no thread alive
     uint32_t restart = from;
-    for (uint32_t i = from; i < n; ++i) {
-        if (row == 0 && scan != nullptr) {
-            i = scan(pre, text, i, n);
-            if (i == kNoCandidate) break;
+    uint32_t i = from;
+    while (i < n) {
+        if (kSkips && row == 0) {
+            if (scan != nullptr) {
+                i = scan(pre, text, i, n);
+                if (i == kNoCandidate) break;
+            } else if (skip) {
+                i = findEither(text, i, n, a, b);
+                if (i == n) break;
+            }
             restart = i;
-        } else if (row == 0 && skip) {
-            i = findEither(text, i, n, a, b);
-            restart = i;
-            if (i == n) break;
         }
-        const uint32_t cls = classOf(*d, text[i]);
-        uint32_t e = table[row + cls];
+        uint32_t e;
+#define QEL_REGEX_STEP(k)                                    \
+    e = table[row + unitClass[text[i + (k)]]];               \
+    if (e & kStop) {                                         \
+        i += (k);                                            \
+        break;                                               \
+    }                                                        \
+    if (!kSkips) restart = (e & 2) ? i + (k) + 1 : restart; \
+    row = e >> 2
+        for (;;) {
+            if (n - i >= 4) {
+                QEL_REGEX_STEP(0);
+                QEL_REGEX_STEP(1);
+                QEL_REGEX_STEP(2);
+                QEL_REGEX_STEP(3);
+                i += 4;
+            } else {
+                if (i == n) return DfaScan{kScanNone, 0, restart};
+                QEL_REGEX_STEP(0);
+                ++i;
+            }
+        }
+#undef QEL_REGEX_STEP
         if (e == kUnknown) {
             uint32_t id = row / d->classes;
-            const uint32_t next = transition(nfa, g, mode, *d, &id, cls);
+            const uint32_t next = transition(nfa, g, mode, *d, &id, unitClass[text[i]]);
             if (next == kUnknown) return DfaScan{kScanGaveUp, 0, restart};
             table = d->transitions;
             e = encode(*d, next);
         }
+        ++i;
         row = e >> 2;
-        if (e & 3) {
-            if (e & 1) return DfaScan{kScanFound, i + 1, restart};
-            restart = i + 1;
-        }
+        if (e & 1) return DfaScan{kScanFound, i, restart};
+        if (e & 2) restart = i;
     }
     return DfaScan{kScanNone, 0, restart};
+}
+
+}  // namespace
+
+DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    Dfa* d = dfaFor(nfa, true, mode);
+    if (d == nullptr) return DfaScan{kScanGaveUp, 0, from};
+    if (nfa->prefilter[0][mode].usable || d->skip) return forwardLoop<true>(nfa, d, mode, text, n, from);
+    return forwardLoop<false>(nfa, d, mode, text, n, from);
 }
 
 DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit) {
     Dfa* d = dfaFor(nfa, false, mode);
     if (d == nullptr) return DfaScan{kScanGaveUp, 0, 0};
     const Graph& g = nfa->backward;
+    const uint8_t* unitClass = d->unitClass;
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
     const Prefilter& pre = nfa->prefilter[1][mode];
     const BackwardScan scan = pre.usable ? backwardScan() : nullptr;
+    // As forwards: without a skip, only matches and unbuilt transitions stop the loop.
+    const uint32_t stop = scan != nullptr || skip ? 3 : 1;
     uint32_t row = 0;
-    for (uint32_t i = n; i > 0; --i) {
-        if (row == 0 && scan != nullptr) {
-            // The last end of a match at or before i: its last character less span is j.
-            if (i <= pre.span) break;
-            const uint32_t j = scan(pre, text, i - 1 - pre.span);
-            if (j == kNoCandidate) break;
-            i = j + 1 + pre.span;
-        } else if (row == 0 && skip) {
-            i = findEitherBackward(text, i, a, b);
-            if (i == 0) break;
+    uint32_t i = n;  // the next character read is text[i - 1]
+    while (i > 0) {
+        if (row == 0) {
+            if (scan != nullptr) {
+                // The last end of a match at or before i: its last character less span is j.
+                if (i <= pre.span) break;
+                const uint32_t j = scan(pre, text, i - 1 - pre.span);
+                if (j == kNoCandidate) break;
+                i = j + 1 + pre.span;
+            } else if (skip) {
+                i = findEitherBackward(text, i, a, b);
+                if (i == 0) break;
+            }
         }
-        const uint32_t cls = classOf(*d, text[i - 1]);
-        uint32_t e = table[row + cls];
+        uint32_t e;
+        for (;;) {
+            if (i >= 4) {
+                e = table[row + unitClass[text[i - 1]]];
+                if (e & stop) break;
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 2]]];
+                if (e & stop) {
+                    i -= 1;
+                    break;
+                }
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 3]]];
+                if (e & stop) {
+                    i -= 2;
+                    break;
+                }
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 4]]];
+                if (e & stop) {
+                    i -= 3;
+                    break;
+                }
+                row = e >> 2;
+                i -= 4;
+            } else {
+                if (i == 0) return DfaScan{kScanNone, 0, 0};
+                e = table[row + unitClass[text[i - 1]]];
+                if (e & stop) break;
+                row = e >> 2;
+                --i;
+            }
+        }
         if (e == kUnknown) {
             uint32_t id = row / d->classes;
-            const uint32_t next = transition(nfa, g, mode, *d, &id, cls);
+            const uint32_t next = transition(nfa, g, mode, *d, &id, unitClass[text[i - 1]]);
             if (next == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
             table = d->transitions;
             e = encode(*d, next);
         }
+        --i;
         row = e >> 2;
-        if ((e & 1) && i - 1 <= limit) return DfaScan{kScanFound, i - 1, 0};
+        if ((e & 1) && i <= limit) return DfaScan{kScanFound, i, 0};
     }
     return DfaScan{kScanNone, 0, 0};
 }

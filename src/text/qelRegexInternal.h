@@ -212,6 +212,9 @@ struct QEL_REGEX_NFA {
     // character classes for one.
     qelkit::regex::Dfa* dfa[2][qelkit::regex::kModes];
     uint8_t dfaUnavailable[2][qelkit::regex::kModes];
+    // Forwards, per case mode: threads begun at one position only, for the
+    // longest match from a known start.
+    qelkit::regex::Dfa* anchoredDfa[qelkit::regex::kModes];
     // Where matches can be, per direction and case mode (see the prefilter).
     qelkit::regex::Prefilter prefilter[2][qelkit::regex::kModes];
     // A pattern that is a row of single-character tests (a literal, a date
@@ -256,6 +259,9 @@ struct DfaScan {
 };
 DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from);
 DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit);
+// The longest nonempty match that begins at at: found with its end in
+// position, and in restart the characters read.
+DfaScan dfaLongest(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t at);
 void releaseDfas(QEL_REGEX_NFA* nfa);
 
 // A match [start, end); found false when there is none.

@@ -198,6 +198,30 @@ Match reversePass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
     return best;
 }
 
+// The answer lies between the restart and the earliest end the scan found:
+// the first start there with a match, tried one by one with the anchored
+// automaton. Tries that fail may each read far; once they have read more
+// than a few times the stretch, the simulation takes over, so that the cost
+// stays within its bound. False when the simulation must decide.
+bool longestFrom(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, const DfaScan& scan,
+                 Match* out) {
+    const CharSet& first = nfa->firstChars[mode];
+    const uint64_t budget = 4 * uint64_t(scan.position - scan.restart) + 256;
+    uint64_t spent = 0;
+    for (uint32_t s = scan.restart; s < scan.position; ++s) {
+        if (!setContains(first, nfa->pool, text[s])) continue;
+        const DfaScan run = dfaLongest(nfa, mode, text, n, s);
+        if (run.outcome == kScanGaveUp) return false;
+        if (run.outcome == kScanFound) {
+            *out = Match{true, s, run.position};
+            return true;
+        }
+        spent += run.restart;
+        if (spent > budget) return false;
+    }
+    return false;
+}
+
 // A pattern that is a row of single-character tests matches exactly where
 // each character of the row passes its test: the prefilter proposes starts
 // and each is checked in full, first (or last) passing one wins.
@@ -271,6 +295,8 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
         // where the simulation must run to find it.
         const DfaScan scan = dfaForward(nfa, mode, text, textLen, start);
         if (scan.outcome == kScanNone) return none;
+        Match m;
+        if (scan.outcome == kScanFound && longestFrom(nfa, mode, text, textLen, scan, &m)) return m;
         return forwardPass(nfa, mode, text, textLen, scan.restart, true, false, false);
     }
     // Positions beyond the text hold no nonempty match.
