@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QEL_REGEX* regex = qelAllocRegex(p, caseSensitive, forward);
         QEL_REGEX* plain = qelAllocRegex(p, caseSensitive, forward);
         if (regex == nullptr || plain == nullptr) abort();
-        for (auto& row : plain->mNfa->dfaUnavailable)
-            for (auto& flag : row) flag = 1;
+        qelkit::regex::usePlainSimulation(plain->mNfa);
         const uint32_t starts[] = {0, n / 2, n, n + 1, uint32_t(options >> 1) % (n + 2), 0xFFFFFFFFu};
         for (uint32_t start : starts) {
             uint32_t s = 0, e = 0;

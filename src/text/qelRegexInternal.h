@@ -222,6 +222,8 @@ struct QEL_REGEX_NFA {
     // position, or null when the pattern is not such a row.
     uint32_t* rowSets;
     uint32_t rowLength;
+    // Searches by the simulation alone: the oracle of the tests.
+    uint8_t plainOnly;
 };
 
 namespace qelkit::regex {
@@ -263,6 +265,14 @@ DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t
 // position, and in restart the characters read.
 DfaScan dfaLongest(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t at);
 void releaseDfas(QEL_REGEX_NFA* nfa);
+
+// Makes every later search of nfa run the plain simulation, without
+// prefilter, row search or deterministic automata.
+inline void usePlainSimulation(QEL_REGEX_NFA* nfa) {
+    nfa->plainOnly = 1;
+    for (auto& row : nfa->dfaUnavailable)
+        for (auto& flag : row) flag = 1;
+}
 
 // A match [start, end); found false when there is none.
 struct Match {

@@ -289,7 +289,7 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     }
     if (forward) {
         if (start >= textLen) return none;
-        if (nfa->rowSets != nullptr && !nfa->anchorEnd) return rowForward(nfa, mode, text, textLen, start);
+        if (nfa->rowSets != nullptr && !nfa->anchorEnd && !nfa->plainOnly) return rowForward(nfa, mode, text, textLen, start);
         if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, start, false, true);
         // The deterministic scan says whether there is a match at all and from
         // where the simulation must run to find it.
@@ -301,7 +301,7 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     }
     // Positions beyond the text hold no nonempty match.
     const uint32_t limit = start < textLen ? start : textLen;
-    if (nfa->rowSets != nullptr && !nfa->anchorEnd) return rowBackward(nfa, mode, text, textLen, limit);
+    if (nfa->rowSets != nullptr && !nfa->anchorEnd && !nfa->plainOnly) return rowBackward(nfa, mode, text, textLen, limit);
     if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, limit, false, false);
     const DfaScan scan = dfaBackward(nfa, mode, text, textLen, limit);
     if (scan.outcome == kScanNone) return none;

@@ -407,8 +407,7 @@ TEST(Regex, DeterministicScanAgreesWithSimulation) {
             QEL_REGEX* plain = qelAllocRegex(p16(p), 1, fwd);
             ASSERT_NE(fast, nullptr);
             ASSERT_NE(plain, nullptr);
-            for (auto& row : plain->mNfa->dfaUnavailable)
-                for (auto& flag : row) flag = 1;
+            qelkit::regex::usePlainSimulation(plain->mNfa);
             for (uint32_t start = 0; start < n; start += 1 + rng() % 4000) {
                 Found a{0, 0, 0}, b{0, 0, 0};
                 a.found = qelRegexSearch(fast, text.data(), n, start, &a.start, &a.end);
