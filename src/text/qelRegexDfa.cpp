@@ -29,6 +29,7 @@ constexpr uint32_t kMaxClasses = 256;
 // anchored automaton takes a quarter of it.
 constexpr size_t kTransitionBudget = size_t(1) << 20;
 constexpr uint32_t kMaxStates = 8192;
+constexpr uint32_t kMaxBirthTargets = 1u << 16;
 
 }  // namespace
 
@@ -48,6 +49,10 @@ struct Dfa {
     uint32_t birthCount;
     // Anchored: threads begin at the start of a run only, not at every position.
     bool anchored;
+    // Per class, [begin, end) of the targets in birthTargetPool (kUnknown
+    // until computed).
+    uint32_t* birthTargetBegin;
+    Vec<uint32_t> birthTargetPool;
     // States: transitions (classes per state), whether a match ends there,
     // and the automaton states of each, [setBegin[s], setBegin[s + 1]).
     uint32_t stateCount;
@@ -77,6 +82,8 @@ void freeDfa(Dfa* d) {
     heapFree(d->boundClass);
     heapFree(d->representative);
     heapFree(d->unitClass);
+    heapFree(d->birthTargetBegin);
+    d->birthTargetPool.release();
     heapFree(d->births);
     heapFree(d->transitions);
     heapFree(d->accepting);
@@ -307,10 +314,46 @@ uint32_t internState(QEL_REGEX_NFA* nfa, Dfa& d, bool accepting) {
     return id;
 }
 
+// The targets of the births' edges that class cls passes, computed once per
+// class: with many alternatives the births have many edges, and every new
+// state would test them all again. Null (and the caller tests the edges)
+// where the lists would grow too large.
+const uint32_t* birthTargets(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, uint32_t cls,
+                             uint32_t* count) {
+    if (d.birthTargetBegin == nullptr) {
+        d.birthTargetBegin = allocArray<uint32_t>(uint64_t(d.classes) * 2);
+        if (d.birthTargetBegin == nullptr) return nullptr;
+        for (uint32_t k = 0; k < 2 * d.classes; ++k) d.birthTargetBegin[k] = kUnknown;
+    }
+    uint32_t* range = d.birthTargetBegin + 2 * size_t(cls);
+    if (range[0] == kUnknown) {
+        const uint32_t begin = d.birthTargetPool.size;
+        const uint32_t c = d.representative[cls];
+        const CharSet* sets = nfa->sets[mode];
+        for (uint32_t i = 0; i < d.birthCount; ++i) {
+            const uint32_t q = d.births[i];
+            for (uint32_t e = g.charBegin[q]; e < g.charBegin[q + 1]; ++e) {
+                const Edge& edge = g.charEdges[e];
+                if (!setContains(sets[edge.set], nfa->pool, c)) continue;
+                if (d.birthTargetPool.size == kMaxBirthTargets || !d.birthTargetPool.push(edge.target)) {
+                    d.birthTargetPool.size = begin;
+                    return nullptr;
+                }
+            }
+        }
+        range[0] = begin;
+        range[1] = d.birthTargetPool.size;
+    }
+    *count = range[1] - range[0];
+    return d.birthTargetPool.data + range[0];
+}
+
 // Follows every thread of state from (and a newly begun one) over class cls.
 // The result goes into d.scratch; returns whether a match ends there.
 bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_t* from,
              uint32_t fromCount, uint32_t cls) {
+    uint32_t bornCount = 0;
+    const uint32_t* born = d.anchored ? nullptr : birthTargets(nfa, g, mode, d, cls, &bornCount);
     if (++nfa->generation == 0) {
         std::memset(nfa->mark, 0, size_t(nfa->stateCount) * sizeof(uint32_t));
         nfa->generation = 1;
@@ -323,29 +366,36 @@ bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_
     uint32_t* out = d.scratch.data;
     uint32_t count = 0;
     bool accepting = false;
+    auto follow = [&](uint32_t target) {
+        if (mark[target] == gen) return;
+        uint32_t top = 0;
+        stack[top++] = target;
+        mark[target] = gen;
+        while (top > 0) {
+            const uint32_t t = stack[--top];
+            if (t == g.accept) accepting = true;
+            if (g.charBegin[t] != g.charBegin[t + 1]) out[count++] = t;
+            for (uint32_t k = g.epsBegin[t]; k < g.epsBegin[t + 1]; ++k) {
+                const uint32_t u = g.epsTargets[k];
+                if (mark[u] != gen) {
+                    mark[u] = gen;
+                    stack[top++] = u;
+                }
+            }
+        }
+    };
     for (int part = 0; part < (d.anchored ? 1 : 2); ++part) {
+        if (part == 1 && born != nullptr) {
+            for (uint32_t i = 0; i < bornCount; ++i) follow(born[i]);
+            break;
+        }
         const uint32_t* list = part == 0 ? from : d.births;
         const uint32_t listCount = part == 0 ? fromCount : d.birthCount;
         for (uint32_t i = 0; i < listCount; ++i) {
             const uint32_t q = list[i];
             for (uint32_t e = g.charBegin[q]; e < g.charBegin[q + 1]; ++e) {
                 const Edge& edge = g.charEdges[e];
-                if (mark[edge.target] == gen || !setContains(sets[edge.set], nfa->pool, c)) continue;
-                uint32_t top = 0;
-                stack[top++] = edge.target;
-                mark[edge.target] = gen;
-                while (top > 0) {
-                    const uint32_t t = stack[--top];
-                    if (t == g.accept) accepting = true;
-                    if (g.charBegin[t] != g.charBegin[t + 1]) out[count++] = t;
-                    for (uint32_t k = g.epsBegin[t]; k < g.epsBegin[t + 1]; ++k) {
-                        const uint32_t u = g.epsTargets[k];
-                        if (mark[u] != gen) {
-                            mark[u] = gen;
-                            stack[top++] = u;
-                        }
-                    }
-                }
+                if (mark[edge.target] != gen && setContains(sets[edge.set], nfa->pool, c)) follow(edge.target);
             }
         }
     }
