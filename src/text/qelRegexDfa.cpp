@@ -569,6 +569,9 @@ DfaScan forwardLoop(QEL_REGEX_NFA* nfa, Dfa* d, int mode, const uint16_t* text, 
     const uint16_t a = d->skipA, b = d->skipB;
     const Prefilter& pre = nfa->prefilter[0][mode];
     const ForwardScan scan = pre.usable ? forwardScan() : nullptr;
+    const Prefilter& required = nfa->required[mode];
+    const UnitTest& alphabet = nfa->alphabet[mode];
+    const ForwardScan requiredScan = required.usable ? forwardScan() : nullptr;
     uint32_t row = 0;  // state 0: no thread alive
     uint32_t restart = from;
     uint32_t i = from;
@@ -577,6 +580,14 @@ DfaScan forwardLoop(QEL_REGEX_NFA* nfa, Dfa* d, int mode, const uint16_t* text, 
             if (scan != nullptr) {
                 i = scan(pre, text, i, n);
                 if (i == kNoCandidate) break;
+            } else if (requiredScan != nullptr) {
+                // The next match holds a required character at p or later,
+                // and all of it before p lies in the run of its alphabet.
+                const uint32_t p = requiredScan(required, text, i, n);
+                if (p == kNoCandidate) break;
+                uint32_t r = p;
+                while (r > i && unitPasses(alphabet, text[r - 1])) --r;
+                i = r;
             } else if (skip) {
                 i = findEither(text, i, n, a, b);
                 if (i == n) break;
@@ -626,7 +637,8 @@ DfaScan forwardLoop(QEL_REGEX_NFA* nfa, Dfa* d, int mode, const uint16_t* text, 
 DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
     Dfa* d = dfaFor(nfa, true, mode);
     if (d == nullptr) return DfaScan{kScanGaveUp, 0, from};
-    if (nfa->prefilter[0][mode].usable || d->skip) return forwardLoop<true>(nfa, d, mode, text, n, from);
+    if (nfa->prefilter[0][mode].usable || nfa->required[mode].usable || d->skip)
+        return forwardLoop<true>(nfa, d, mode, text, n, from);
     return forwardLoop<false>(nfa, d, mode, text, n, from);
 }
 
@@ -640,8 +652,11 @@ DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t
     const uint16_t a = d->skipA, b = d->skipB;
     const Prefilter& pre = nfa->prefilter[1][mode];
     const BackwardScan scan = pre.usable ? backwardScan() : nullptr;
+    const Prefilter& required = nfa->required[mode];
+    const UnitTest& alphabet = nfa->alphabet[mode];
+    const BackwardScan requiredScan = required.usable ? backwardScan() : nullptr;
     // As forwards: without a skip, only matches and unbuilt transitions stop the loop.
-    const uint32_t stop = scan != nullptr || skip ? 3 : 1;
+    const uint32_t stop = scan != nullptr || requiredScan != nullptr || skip ? 3 : 1;
     uint32_t row = 0;
     uint32_t i = n;  // the next character read is text[i - 1]
     while (i > 0) {
@@ -652,6 +667,14 @@ DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t
                 const uint32_t j = scan(pre, text, i - 1 - pre.span);
                 if (j == kNoCandidate) break;
                 i = j + 1 + pre.span;
+            } else if (requiredScan != nullptr) {
+                // The last match before i holds a required character at p or
+                // before, and all of it after p lies in the run of its alphabet.
+                const uint32_t p = requiredScan(required, text, i - 1);
+                if (p == kNoCandidate) break;
+                uint32_t r = p + 1;
+                while (r < i && unitPasses(alphabet, text[r])) ++r;
+                i = r;
             } else if (skip) {
                 i = findEitherBackward(text, i, a, b);
                 if (i == 0) break;

@@ -217,6 +217,12 @@ struct QEL_REGEX_NFA {
     qelkit::regex::Dfa* anchoredDfa[qelkit::regex::kModes];
     // Where matches can be, per direction and case mode (see the prefilter).
     qelkit::regex::Prefilter prefilter[2][qelkit::regex::kModes];
+    // Per case mode, when the prefilter is not used: characters of which
+    // every match holds one (as a prefilter that tests one position), and
+    // every character any match can hold. A match around a required
+    // character then lies within the run of such characters around it.
+    qelkit::regex::Prefilter required[qelkit::regex::kModes];
+    qelkit::regex::UnitTest alphabet[qelkit::regex::kModes];
     // A pattern that is a row of single-character tests (a literal, a date
     // such as \d\d\-\d\d) has every match as long as the row: the set of each
     // position, or null when the pattern is not such a row.

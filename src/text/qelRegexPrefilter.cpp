@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kDepth = 8;            // positions examined
 constexpr uint32_t kStateLimit = 4096;    // automaton states followed per position
-constexpr double kUsefulFraction = 0.06;  // of text characters passing both tests
+constexpr double kUsefulFraction = 0.1;  // of text characters passing both tests
 
 // Rough share of each ASCII character in English-like text, per thousand.
 double asciiWeight(uint32_t c) {
@@ -205,6 +205,134 @@ bool findRow(QEL_REGEX_NFA* nfa) {
     return true;
 }
 
+// Whether every range of set lies inside test; false too when memory runs
+// out, which only makes the test below the more cautious.
+bool within(const CharSet& set, const Range* pool, const UnitTest& test, Vec<Range>& scratch) {
+    scratch.size = 0;
+    if (!appendRanges(set, pool, scratch)) return false;
+    for (uint32_t i = 0; i < scratch.size; ++i) {
+        bool inside = false;
+        for (uint32_t r = 0; r < test.count && !inside; ++r)
+            inside = scratch.data[i].lo >= test.lo[r] && uint32_t(scratch.data[i].hi) <= uint32_t(test.lo[r]) + test.span[r];
+        if (!inside) return false;
+    }
+    return true;
+}
+
+// Whether the accepting state can be reached from the start without an
+// edge whose characters all lie in test.
+bool reachableAvoiding(QEL_REGEX_NFA* nfa, int mode, const UnitTest& test, Vec<Range>& scratch) {
+    const Graph& g = nfa->forward;
+    if (++nfa->generation == 0) {
+        std::memset(nfa->mark, 0, size_t(nfa->stateCount) * sizeof(uint32_t));
+        nfa->generation = 1;
+    }
+    const uint32_t gen = nfa->generation;
+    uint32_t* mark = nfa->mark;
+    uint32_t* stack = nfa->stack;
+    uint32_t top = 0;
+    stack[top++] = g.start;
+    mark[g.start] = gen;
+    while (top > 0) {
+        const uint32_t q = stack[--top];
+        if (q == g.accept) return true;
+        for (uint32_t e = g.epsBegin[q]; e < g.epsBegin[q + 1]; ++e) {
+            const uint32_t t = g.epsTargets[e];
+            if (mark[t] != gen) {
+                mark[t] = gen;
+                stack[top++] = t;
+            }
+        }
+        for (uint32_t e = g.charBegin[q]; e < g.charBegin[q + 1]; ++e) {
+            const uint32_t t = g.charEdges[e].target;
+            if (mark[t] == gen) continue;
+            if (within(nfa->sets[mode][g.charEdges[e].set], nfa->pool, test, scratch)) continue;
+            mark[t] = gen;
+            stack[top++] = t;
+        }
+    }
+    return false;
+}
+
+// The required characters and the alphabet of one case mode: the rarest
+// edge set of a few ranges that no match can avoid, and the union of all.
+bool findRequired(QEL_REGEX_NFA* nfa, int mode) {
+    constexpr uint32_t kTried = 8;
+    constexpr double kRareEnough = 40, kAlphabetShareAtMost = 900;
+    constexpr uint32_t kMostEdges = 4096;  // beyond, the analysis costs more than it saves
+    nfa->required[mode].usable = false;
+    const Graph& g = nfa->forward;
+    const uint32_t edges = g.charBegin[nfa->stateCount];
+    if (edges > kMostEdges) return true;
+    Vec<Range> all, one;
+    struct Candidate {
+        double weight;
+        UnitTest test;
+    };
+    Candidate tried[kTried];
+    uint32_t triedCount = 0;
+    bool ok = true;
+    for (uint32_t e = 0; e < edges && ok; ++e) {
+        const CharSet& set = nfa->sets[mode][g.charEdges[e].set];
+        one.size = 0;
+        ok = appendRanges(set, nfa->pool, one) && appendRanges(set, nfa->pool, all);
+        if (!ok) break;
+        if (all.size > 1024) all.size = normalise(all.data, all.size);
+        const uint32_t n = normalise(one.data, one.size);
+        if (n == 0 || n > uint32_t(kTestRanges)) continue;
+        Candidate c{0, {{0}, {0}, n}};
+        for (uint32_t r = 0; r < n; ++r) {
+            c.weight += rangeWeight(one.data[r]);
+            c.test.lo[r] = one.data[r].lo;
+            c.test.span[r] = uint16_t(one.data[r].hi - one.data[r].lo);
+        }
+        if (c.weight > kRareEnough) continue;
+        // Keep the rarest few, without repeats.
+        bool seen = false;
+        for (uint32_t k = 0; k < triedCount && !seen; ++k)
+            seen = std::memcmp(&tried[k].test, &c.test, sizeof c.test) == 0;
+        if (seen) continue;
+        if (triedCount < kTried) {
+            tried[triedCount++] = c;
+        } else {
+            uint32_t worst = 0;
+            for (uint32_t k = 1; k < kTried; ++k)
+                if (tried[k].weight > tried[worst].weight) worst = k;
+            if (tried[worst].weight > c.weight) tried[worst] = c;
+        }
+    }
+    if (!ok) {
+        all.release();
+        one.release();
+        return false;
+    }
+    const uint32_t n = normalise(all.data, all.size);
+    double alphabetWeight = 0;
+    for (uint32_t r = 0; r < n; ++r) alphabetWeight += rangeWeight(all.data[r]);
+    if (n >= 1 && n <= uint32_t(kTestRanges) && alphabetWeight <= kAlphabetShareAtMost) {
+        UnitTest& a = nfa->alphabet[mode];
+        a.count = n;
+        for (uint32_t r = 0; r < n; ++r) {
+            a.lo[r] = all.data[r].lo;
+            a.span[r] = uint16_t(all.data[r].hi - all.data[r].lo);
+        }
+        int best = -1;
+        for (uint32_t k = 0; k < triedCount; ++k) {
+            if (best >= 0 && tried[k].weight >= tried[best].weight) continue;
+            if (!reachableAvoiding(nfa, mode, tried[k].test, one)) best = int(k);
+        }
+        if (best >= 0) {
+            Prefilter& p = nfa->required[mode];
+            p.usable = true;
+            p.offsetA = p.offsetB = p.span = 0;
+            p.a = p.b = tried[best].test;
+        }
+    }
+    all.release();
+    one.release();
+    return ok;
+}
+
 uint32_t forwardScanPortable(const Prefilter& p, const uint16_t* text, uint32_t from, uint32_t n) {
     if (n <= p.span) return kNoCandidate;
     for (uint32_t j = from, end = n - p.span; j < end; ++j)
@@ -250,6 +378,8 @@ bool analyse(QEL_REGEX_NFA* nfa) {
             b.offsetB = b.span - b.offsetB;
         }
     }
+    for (int mode = 0; mode < kModes; ++mode)
+        if (!nfa->prefilter[0][mode].usable && !findRequired(nfa, mode)) return false;
     return findRow(nfa);
 }
 

@@ -125,7 +125,9 @@ std::u16string randomPattern(std::mt19937& rng) {
         u"q", u"x", u"z", u"j", u"K", u"Q", u"7", u"-", u"@", u"東", u"京", u"qx", u"zj",
         u"[qx]", u"[0-9]", u"[A-Z]", u"\\d", u"(qx|zj)", u"x+", u"(q|z)*", u"[^ ]", u"e",
         u" ", u"Kq?", u"(東京|大阪)", u"[a-z]+", u"\\d+", u"x*", u".", u"\\-", u"(j|jq|jqx)",
-        u"[qQ]", u"\\w", u"$", u"^"};
+        u"[qQ]", u"\\w", u"$", u"^",
+        // Runs around a rare character that every match needs.
+        u"[a-z]*@", u"@[a-e]+", u"[qxz]+j", u"\\w*7", u"[a-e]+q", u"(ab|e)*-"};
     const int n = 1 + int(rng() % 6);
     std::u16string p;
     for (int i = 0; i < n; ++i) p += pieces[rng() % std::size(pieces)];
@@ -152,7 +154,7 @@ std::vector<uint16_t> randomText(std::mt19937& rng, const std::u16string& patter
 
 TEST(RegexAccelerated, AgreesWithTheSimulationOnRandomPatternsAndTexts) {
     std::mt19937 rng(20261225);
-    uint32_t withPrefilter = 0, rows = 0;
+    uint32_t withPrefilter = 0, withRequired = 0, rows = 0;
     for (int round = 0; round < 4000 && !HasFailure(); ++round) {
         const std::u16string pattern = randomPattern(rng);
         const std::vector<uint16_t> text = randomText(rng, pattern);
@@ -166,6 +168,7 @@ TEST(RegexAccelerated, AgreesWithTheSimulationOnRandomPatternsAndTexts) {
                 qelkit::regex::usePlainSimulation(plain->mNfa);
                 withPrefilter += fast->mNfa->prefilter[fwd ? 0 : 1][cs].usable ? 1 : 0;
                 rows += fast->mNfa->rowSets != nullptr ? 1 : 0;
+                withRequired += fast->mNfa->required[cs].usable ? 1 : 0;
                 std::vector<uint32_t> starts = {0, n / 2, n, n + 1, uint32_t(rng() % (n + 2))};
                 for (uint32_t at : borderPositions(n))
                     if (rng() % 4 == 0) starts.push_back(at);
@@ -197,8 +200,10 @@ TEST(RegexAccelerated, AgreesWithTheSimulationOnRandomPatternsAndTexts) {
     }
     // The patterns must reach the accelerated paths at all.
     EXPECT_GT(withPrefilter, 0u);
+    EXPECT_GT(withRequired, 0u);
     EXPECT_GT(rows, 0u);
     RecordProperty("prefilters", std::to_string(withPrefilter));
+    RecordProperty("required", std::to_string(withRequired));
     RecordProperty("rows", std::to_string(rows));
 }
 
