@@ -17,6 +17,13 @@
 //
 // Where no thread runs, the pass skips text up to the next character that can
 // begin (or, backwards, end) a nonempty match.
+//
+// The simulation is the last resort. A pattern that is a row of single-
+// character tests is searched by its prefilter and a check of each proposed
+// start; otherwise the deterministic scan finds where the answer lies and an
+// anchored deterministic run from each possible start there finds it, with
+// the simulation taking over wherever those give up or would cost more than
+// it does.
 #include "text/qelRegexInternal.h"
 
 namespace qelkit::regex {
@@ -307,6 +314,8 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     if (scan.outcome == kScanNone) return none;
     if (scan.outcome == kScanGaveUp) return reversePass(nfa, mode, text, textLen, limit, true, false);
     // The start is known; the longest match from there.
+    const DfaScan run = dfaLongest(nfa, mode, text, textLen, scan.position);
+    if (run.outcome == kScanFound) return Match{true, scan.position, run.position};
     return forwardPass(nfa, mode, text, textLen, scan.position, false, false, false);
 }
 
