@@ -63,17 +63,19 @@ std::vector<uint16_t> wide(const char* s) {
     return w;
 }
 
-// Counts the matches of pattern in corpus, searching on from each match's end.
-int64_t oursCount(QEL_REGEX* regex, const Corpus& c) {
-    const auto n = uint32_t(c.wide.size());
+// Counts the matches of a pattern in a text, searching on from each match's end.
+int64_t oursCountWide(QEL_REGEX* regex, const std::vector<uint16_t>& text) {
+    const auto n = uint32_t(text.size());
     uint32_t at = 0, s = 0, e = 0;
     int64_t count = 0;
-    while (at < n && qelRegexSearch(regex, c.wide.data(), n, at, &s, &e)) {
+    while (at < n && qelRegexSearch(regex, text.data(), n, at, &s, &e)) {
         ++count;
         at = e;
     }
     return count;
 }
+
+int64_t oursCount(QEL_REGEX* regex, const Corpus& c) { return oursCountWide(regex, c.wide); }
 
 int64_t glibcCount(const regex_t* re, const Corpus& c) {
     const char* p = c.bytes.c_str();
@@ -311,16 +313,6 @@ std::vector<uint16_t> wide16(const char16_t* s) {
     return w;
 }
 
-int64_t oursCountWide(QEL_REGEX* regex, const std::vector<uint16_t>& text) {
-    const auto n = uint32_t(text.size());
-    uint32_t at = 0, s = 0, e = 0;
-    int64_t count = 0;
-    while (at < n && qelRegexSearch(regex, text.data(), n, at, &s, &e)) {
-        ++count;
-        at = e;
-    }
-    return count;
-}
 
 // The count every side must reach, from ours, once per pattern.
 int64_t expectedCount(int which) {

@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "qeltest.h"
+#include "regexFound.h"
 #include "regexOracle.h"
 #include "text/qelRegexInternal.h"
 
 using qelkit::regex::releaseDfas;
+using regextest::Found;
+using regextest::p16;
 
 namespace {
 
@@ -27,19 +30,6 @@ std::u16string u16(const std::string& s) {
     for (unsigned char c : s)
         out.push_back(c == 0x80 ? u'\u3042' : c == 0x81 ? u'\uffff' : c == 0x82 ? u'\0' : char16_t(c));
     return out;
-}
-const uint16_t* p16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
-
-struct Found {
-    int32_t found;
-    uint32_t start;
-    uint32_t end;
-    bool operator==(const Found& o) const {
-        return found == o.found && (!found || (start == o.start && end == o.end));
-    }
-};
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return f.found ? os << "[" << f.start << "," << f.end << ")" : os << "no match";
 }
 
 Found searchOnce(const std::string& pattern, const std::string& text, bool caseSensitive, bool forward,

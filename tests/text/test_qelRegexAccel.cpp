@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "regexFound.h"
 #include "text/qelRegexInternal.h"
 
 namespace {
@@ -24,20 +25,9 @@ using qelkit::regex::kBackwardScanPaths;
 using qelkit::regex::kForwardScanPaths;
 using qelkit::regex::kNoCandidate;
 using qelkit::regex::Prefilter;
+using regextest::Found;
+using regextest::p16;
 
-const uint16_t* p16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
-
-struct Found {
-    int32_t found;
-    uint32_t start;
-    uint32_t end;
-    bool operator==(const Found& o) const {
-        return found == o.found && (!found || (start == o.start && end == o.end));
-    }
-};
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return f.found ? os << "[" << f.start << "," << f.end << ")" : os << "no match";
-}
 
 // Positions next to the borders of 8-, 16- and 32-character pieces, and the
 // last few of the text, where the scans change from vectors to single steps.
