@@ -91,8 +91,8 @@ int64_t glibcCount(const regex_t* re, const Corpus& c) {
     return count;
 }
 
-int64_t re2Count(const RE2& re, const Corpus& c) {
-    re2::StringPiece text(c.bytes), m;
+int64_t re2Count(const RE2& re, const std::string& bytes) {
+    re2::StringPiece text(bytes), m;
     size_t at = 0;
     int64_t count = 0;
     while (at < text.size() && re.Match(text, at, text.size(), RE2::UNANCHORED, &m, 1)) {
@@ -151,8 +151,8 @@ void re2Search(benchmark::State& state) {
     options.set_longest_match(true);
     options.set_encoding(RE2::Options::EncodingLatin1);
     RE2 re(patternFor(int(state.range(0))), options);
-    for (auto _ : state) benchmark::DoNotOptimize(re2Count(re, c));
-    state.counters["matches"] = double(re2Count(re, c));
+    for (auto _ : state) benchmark::DoNotOptimize(re2Count(re, c.bytes));
+    state.counters["matches"] = double(re2Count(re, c.bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.wide.size() * 2));
 }
 
@@ -387,18 +387,8 @@ void re2Everyday(benchmark::State& state) {
         state.SkipWithError("re2 compile");
         return;
     }
-    auto countAll = [&] {
-        re2::StringPiece all(text), m;
-        size_t at = 0;
-        int64_t count = 0;
-        while (at < all.size() && re.Match(all, at, all.size(), RE2::UNANCHORED, &m, 1)) {
-            ++count;
-            at = size_t(m.data() + m.size() - all.data());
-        }
-        return count;
-    };
     int64_t count = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(count = countAll());
+    for (auto _ : state) benchmark::DoNotOptimize(count = re2Count(re, text));
     if (count != expectedCount(which)) state.SkipWithError("re2 count differs from ours");
     reportPerCharacter(state, count);
 }
