@@ -1,7 +1,8 @@
 // Compiles a pattern from the input and searches a text from the input, in
 // both directions, from several start positions, with and without case;
 // small inputs are compared with the backtracking oracle of the tests, and
-// every input with the plain simulation (no deterministic scan).
+// every input with the plain simulation (no prefilter, row search or
+// deterministic scan), also shifted and repeated to reach the vector scans.
 //
 // Input: one byte of options, then the pattern up to the first zero byte,
 // then the text. Bytes stand for characters of the same value, except that
@@ -46,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QEL_REGEX* regex = qelAllocRegex(p, caseSensitive, forward);
         QEL_REGEX* plain = qelAllocRegex(p, caseSensitive, forward);
         if (regex == nullptr || plain == nullptr) abort();
-        for (auto& row : plain->mNfa->dfaUnavailable)
-            for (auto& flag : row) flag = 1;
+        qelkit::regex::usePlainSimulation(plain->mNfa);
         const uint32_t starts[] = {0, n / 2, n, n + 1, uint32_t(options >> 1) % (n + 2), 0xFFFFFFFFu};
         for (uint32_t start : starts) {
             uint32_t s = 0, e = 0;
@@ -75,6 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const bool want = other.search(forward != 0, t, long(n), long(start), &ms, &me);
                 if (want != (found == 1) || (want && (uint32_t(ms) != s || uint32_t(me) != e))) abort();
             }
+        }
+        // The text shifted by some filler and repeated, so that candidates
+        // fall at every place of the vector scans' pieces and at the end.
+        std::u16string shifted(size_t(options % 37), u' ');
+        for (int k = 0; k < 1 + (options >> 5); ++k) shifted += text;
+        const auto* st = reinterpret_cast<const uint16_t*>(shifted.c_str());
+        const auto sn = uint32_t(shifted.size());
+        regex->mCaseSensitive = caseSensitive;
+        const uint32_t shiftedStarts[] = {0, 1, sn / 3, sn / 2, sn - (sn > 0), sn, uint32_t(options) % (sn + 1)};
+        for (uint32_t start : shiftedStarts) {
+            uint32_t s = 0, e = 0, ps = 0, pe = 0;
+            const int32_t found = qelRegexSearch(regex, st, sn, start, &s, &e);
+            const int32_t plainFound = qelRegexSearch(plain, st, sn, start, &ps, &pe);
+            if (plainFound != found || (found && (ps != s || pe != e))) abort();
         }
         qelFreeRegex(&regex);
         qelFreeRegex(&plain);

@@ -12,6 +12,7 @@ for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark
          clang libclang-rt-14-dev lld llvm \
          doxygen pkg-config \
          libcrypto++-dev libre2-dev libdivsufsort-dev libcli11-dev \
+         libpcre2-dev \
          locales; do
   have_pkg "$p" || need+=("$p")
 done

@@ -1,92 +1,10 @@
-// Regular expressions over 16-bit text: the exported functions and the lexer.
+// Regular expressions over 16-bit text: the exported functions.
 #include <qelkit/qelcore.h>
 #include <qelkit/qeltext.h>
 
 #include "text/qelRegexInternal.h"
 
 namespace qelkit::regex {
-namespace {
-
-// The bracket expressions that the escape classes stand for, read by the
-// lexer as if they had been written in the pattern.
-constexpr uint16_t kDigits[] = {'[', '0', '-', '9', ']'};
-constexpr uint16_t kNotDigits[] = {'[', '^', '0', '-', '9', ']'};
-constexpr uint16_t kWord[] = {'[', '0', '-', '9', 'a', '-', 'z', 'A', '-', 'Z', '_', ']'};
-constexpr uint16_t kNotWord[] = {'[', '^', '0', '-', '9', 'a', '-', 'z', 'A', '-', 'Z', '_', ']'};
-constexpr uint16_t kSpace[] = {'[', '\\', 't', ' ', ']'};
-constexpr uint16_t kNotSpace[] = {'[', '^', '\\', 't', ' ', ']'};
-
-Token plain(uint16_t c) {
-    switch (c) {
-        case '.': return {kTokDot, c};
-        case '[': return {kTokOpenBracket, c};
-        case ']': return {kTokCloseBracket, c};
-        case '^': return {kTokCaret, c};
-        case '-': return {kTokDash, c};
-        case '(': return {kTokOpenParen, c};
-        case ')': return {kTokCloseParen, c};
-        case '|': return {kTokBar, c};
-        case '*': return {kTokStar, c};
-        case '+': return {kTokPlus, c};
-        case '?': return {kTokQuestion, c};
-        default: return {kTokChar, c};
-    }
-}
-
-Token escaped(uint16_t c) { return {kTokChar, c == 't' ? uint16_t(0x09) : c}; }
-
-template <size_t N>
-void enterClass(Lexer* p, const uint16_t (&text)[N]) {
-    p->cls = text;
-    p->clsEnd = text + N;
-}
-
-}  // namespace
-
-void lexerInit(Lexer* p, const uint16_t* begin, const uint16_t* end) {
-    p->x = begin;
-    p->end_ = end;
-    p->cls = nullptr;
-    p->clsEnd = nullptr;
-}
-
-Token lexerNext(Lexer* p) {
-    for (;;) {
-        if (p->cls != nullptr) {
-            if (p->cls < p->clsEnd) {
-                const uint16_t c = *p->cls++;
-                // The class texts hold no backslash as their last character.
-                if (c == '\\') return escaped(*p->cls++);
-                return plain(c);
-            }
-            p->cls = nullptr;
-        }
-        const uint16_t* x = p->x;
-        QELKIT_FATAL_IF(x > p->end_);
-        if (x == p->end_) return {kTokEnd, 0};
-        uint16_t c = *x++;
-        if (c != '\\') {
-            p->x = x;
-            return plain(c);
-        }
-        if (x == p->end_) {  // a backslash that ends the pattern stands for nothing
-            p->x = x;
-            return {kTokEnd, 0};
-        }
-        c = *x++;
-        p->x = x;
-        switch (c) {
-            case 'd': enterClass(p, kDigits); continue;
-            case 'D': enterClass(p, kNotDigits); continue;
-            case 'w': enterClass(p, kWord); continue;
-            case 'W': enterClass(p, kNotWord); continue;
-            case 's': enterClass(p, kSpace); continue;
-            case 'S': enterClass(p, kNotSpace); continue;
-            default: return escaped(c);
-        }
-    }
-}
-
 namespace {
 
 QEL_REGEX_NFA* compile(const uint16_t* pattern) {

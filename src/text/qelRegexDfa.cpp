@@ -25,8 +25,11 @@ namespace {
 
 constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 constexpr uint32_t kMaxClasses = 256;
-constexpr size_t kTransitionBudget = size_t(1) << 20;  // bytes of transition table per cache
+// Bytes of transition table per direction and case mode; forwards the
+// anchored automaton takes a quarter of it.
+constexpr size_t kTransitionBudget = size_t(1) << 20;
 constexpr uint32_t kMaxStates = 8192;
+constexpr uint32_t kMaxBirthTargets = 1u << 16;
 
 }  // namespace
 
@@ -39,9 +42,17 @@ struct Dfa {
     uint8_t* boundClass;
     uint32_t boundCount;
     uint16_t* representative;
+    // The class of every code unit, so that the scans look it up at once.
+    uint8_t* unitClass;
     // The char-reading states that the empty-edge closure of the start holds.
     uint32_t* births;
     uint32_t birthCount;
+    // Anchored: threads begin at the start of a run only, not at every position.
+    bool anchored;
+    // Per class, [begin, end) of the targets in birthTargetPool (kUnknown
+    // until computed).
+    uint32_t* birthTargetBegin;
+    Vec<uint32_t> birthTargetPool;
     // States: transitions (classes per state), whether a match ends there,
     // and the automaton states of each, [setBegin[s], setBegin[s + 1]).
     uint32_t stateCount;
@@ -65,25 +76,14 @@ struct Dfa {
 
 namespace {
 
-uint32_t classOf(const Dfa& d, uint32_t c) {
-    if (c < 128) return d.asciiClass[c];
-    // The last bound at or below c.
-    uint32_t lo = 0, hi = d.boundCount;
-    while (hi - lo > 1) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (d.bounds[mid] <= c)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return d.boundClass[lo];
-}
-
 void freeDfa(Dfa* d) {
     if (d == nullptr) return;
     heapFree(d->bounds);
     heapFree(d->boundClass);
     heapFree(d->representative);
+    heapFree(d->unitClass);
+    heapFree(d->birthTargetBegin);
+    d->birthTargetPool.release();
     heapFree(d->births);
     heapFree(d->transitions);
     heapFree(d->accepting);
@@ -202,14 +202,25 @@ bool fewCharacters(const CharSet& set, const Range* pool, uint16_t* a, uint16_t*
     return true;
 }
 
-Dfa* createDfa(QEL_REGEX_NFA* nfa, const Graph& g, int mode, bool* tooMany) {
+Dfa* createDfa(QEL_REGEX_NFA* nfa, const Graph& g, int mode, bool anchored, size_t bytes, bool* tooMany) {
     auto* d = static_cast<Dfa*>(heapCalloc(sizeof(Dfa)));
     if (d == nullptr) return nullptr;
     if (!buildClasses(nfa, mode, *d, tooMany)) {
         freeDfa(d);
         return nullptr;
     }
-    size_t budget = kTransitionBudget / (size_t(d->classes) * sizeof(uint32_t));
+    d->anchored = anchored;
+    d->unitClass = allocArray<uint8_t>(0x10000);
+    if (d->unitClass == nullptr) {
+        freeDfa(d);
+        return nullptr;
+    }
+    std::memcpy(d->unitClass, d->asciiClass, 128);
+    for (uint32_t k = 0; k < d->boundCount; ++k) {
+        const uint32_t lo = d->bounds[k], hi = k + 1 < d->boundCount ? d->bounds[k + 1] : 0x10000;
+        std::memset(d->unitClass + lo, d->boundClass[k], hi - lo);
+    }
+    size_t budget = bytes / (size_t(d->classes) * sizeof(uint32_t));
     d->maxStates = uint32_t(std::min<size_t>(budget, kMaxStates));
     if (d->maxStates < 4) {
         *tooMany = true;
@@ -303,10 +314,46 @@ uint32_t internState(QEL_REGEX_NFA* nfa, Dfa& d, bool accepting) {
     return id;
 }
 
+// The targets of the births' edges that class cls passes, computed once per
+// class: with many alternatives the births have many edges, and every new
+// state would test them all again. Null (and the caller tests the edges)
+// where the lists would grow too large.
+const uint32_t* birthTargets(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, uint32_t cls,
+                             uint32_t* count) {
+    if (d.birthTargetBegin == nullptr) {
+        d.birthTargetBegin = allocArray<uint32_t>(uint64_t(d.classes) * 2);
+        if (d.birthTargetBegin == nullptr) return nullptr;
+        for (uint32_t k = 0; k < 2 * d.classes; ++k) d.birthTargetBegin[k] = kUnknown;
+    }
+    uint32_t* range = d.birthTargetBegin + 2 * size_t(cls);
+    if (range[0] == kUnknown) {
+        const uint32_t begin = d.birthTargetPool.size;
+        const uint32_t c = d.representative[cls];
+        const CharSet* sets = nfa->sets[mode];
+        for (uint32_t i = 0; i < d.birthCount; ++i) {
+            const uint32_t q = d.births[i];
+            for (uint32_t e = g.charBegin[q]; e < g.charBegin[q + 1]; ++e) {
+                const Edge& edge = g.charEdges[e];
+                if (!setContains(sets[edge.set], nfa->pool, c)) continue;
+                if (d.birthTargetPool.size == kMaxBirthTargets || !d.birthTargetPool.push(edge.target)) {
+                    d.birthTargetPool.size = begin;
+                    return nullptr;
+                }
+            }
+        }
+        range[0] = begin;
+        range[1] = d.birthTargetPool.size;
+    }
+    *count = range[1] - range[0];
+    return d.birthTargetPool.data + range[0];
+}
+
 // Follows every thread of state from (and a newly begun one) over class cls.
 // The result goes into d.scratch; returns whether a match ends there.
 bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_t* from,
              uint32_t fromCount, uint32_t cls) {
+    uint32_t bornCount = 0;
+    const uint32_t* born = d.anchored ? nullptr : birthTargets(nfa, g, mode, d, cls, &bornCount);
     if (++nfa->generation == 0) {
         std::memset(nfa->mark, 0, size_t(nfa->stateCount) * sizeof(uint32_t));
         nfa->generation = 1;
@@ -319,29 +366,36 @@ bool stepSet(QEL_REGEX_NFA* nfa, const Graph& g, int mode, Dfa& d, const uint32_
     uint32_t* out = d.scratch.data;
     uint32_t count = 0;
     bool accepting = false;
-    for (int part = 0; part < 2; ++part) {
+    auto follow = [&](uint32_t target) {
+        if (mark[target] == gen) return;
+        uint32_t top = 0;
+        stack[top++] = target;
+        mark[target] = gen;
+        while (top > 0) {
+            const uint32_t t = stack[--top];
+            if (t == g.accept) accepting = true;
+            if (g.charBegin[t] != g.charBegin[t + 1]) out[count++] = t;
+            for (uint32_t k = g.epsBegin[t]; k < g.epsBegin[t + 1]; ++k) {
+                const uint32_t u = g.epsTargets[k];
+                if (mark[u] != gen) {
+                    mark[u] = gen;
+                    stack[top++] = u;
+                }
+            }
+        }
+    };
+    for (int part = 0; part < (d.anchored ? 1 : 2); ++part) {
+        if (part == 1 && born != nullptr) {
+            for (uint32_t i = 0; i < bornCount; ++i) follow(born[i]);
+            break;
+        }
         const uint32_t* list = part == 0 ? from : d.births;
         const uint32_t listCount = part == 0 ? fromCount : d.birthCount;
         for (uint32_t i = 0; i < listCount; ++i) {
             const uint32_t q = list[i];
             for (uint32_t e = g.charBegin[q]; e < g.charBegin[q + 1]; ++e) {
                 const Edge& edge = g.charEdges[e];
-                if (mark[edge.target] == gen || !setContains(sets[edge.set], nfa->pool, c)) continue;
-                uint32_t top = 0;
-                stack[top++] = edge.target;
-                mark[edge.target] = gen;
-                while (top > 0) {
-                    const uint32_t t = stack[--top];
-                    if (t == g.accept) accepting = true;
-                    if (g.charBegin[t] != g.charBegin[t + 1]) out[count++] = t;
-                    for (uint32_t k = g.epsBegin[t]; k < g.epsBegin[t + 1]; ++k) {
-                        const uint32_t u = g.epsTargets[k];
-                        if (mark[u] != gen) {
-                            mark[u] = gen;
-                            stack[top++] = u;
-                        }
-                    }
-                }
+                if (mark[edge.target] != gen && setContains(sets[edge.set], nfa->pool, c)) follow(edge.target);
             }
         }
     }
@@ -387,12 +441,38 @@ Dfa* dfaFor(QEL_REGEX_NFA* nfa, bool forward, int mode) {
     Dfa*& slot = nfa->dfa[forward ? 0 : 1][mode];
     if (slot == nullptr && !nfa->dfaUnavailable[forward ? 0 : 1][mode]) {
         bool tooMany = false;
-        slot = createDfa(nfa, forward ? nfa->forward : nfa->backward, mode, &tooMany);
+        const size_t bytes = forward ? kTransitionBudget - kTransitionBudget / 4 : kTransitionBudget;
+        slot = createDfa(nfa, forward ? nfa->forward : nfa->backward, mode, false, bytes, &tooMany);
         // Too many classes is a property of the pattern: no use trying again.
         // A failed allocation may pass next time.
         if (tooMany) nfa->dfaUnavailable[forward ? 0 : 1][mode] = 1;
     }
     return slot;
+}
+
+Dfa* anchoredDfaFor(QEL_REGEX_NFA* nfa, int mode) {
+    Dfa*& slot = nfa->anchoredDfa[mode];
+    if (slot == nullptr && !nfa->dfaUnavailable[0][mode]) {
+        bool tooMany = false;
+        slot = createDfa(nfa, nfa->forward, mode, true, kTransitionBudget / 4, &tooMany);
+        if (tooMany) nfa->dfaUnavailable[0][mode] = 1;
+    }
+    return slot;
+}
+
+// The state of the births alone, where an anchored run begins; it may have
+// another number after each restart of the cache.
+uint32_t anchoredStart(QEL_REGEX_NFA* nfa, Dfa& d) {
+    if (++nfa->generation == 0) {
+        std::memset(nfa->mark, 0, size_t(nfa->stateCount) * sizeof(uint32_t));
+        nfa->generation = 1;
+    }
+    for (uint32_t i = 0; i < d.birthCount; ++i) {
+        nfa->mark[d.births[i]] = nfa->generation;
+        d.scratch.data[i] = d.births[i];
+    }
+    d.scratch.size = d.birthCount;
+    return internState(nfa, d, false);
 }
 
 // The first position at or after i (before n) holding a or b; n if none.
@@ -429,70 +509,220 @@ uint32_t findEitherBackward(const uint16_t* t, uint32_t i, uint16_t a, uint16_t 
 }  // namespace
 
 void releaseDfas(QEL_REGEX_NFA* nfa) {
-    for (int dir = 0; dir < 2; ++dir)
-        for (int mode = 0; mode < kModes; ++mode) {
+    for (int mode = 0; mode < kModes; ++mode) {
+        for (int dir = 0; dir < 2; ++dir) {
             freeDfa(nfa->dfa[dir][mode]);
             nfa->dfa[dir][mode] = nullptr;
         }
+        freeDfa(nfa->anchoredDfa[mode]);
+        nfa->anchoredDfa[mode] = nullptr;
+    }
 }
 
-DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
-    Dfa* d = dfaFor(nfa, true, mode);
-    if (d == nullptr) return DfaScan{kScanGaveUp, 0, from};
+DfaScan dfaLongest(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t at) {
+    Dfa* d = anchoredDfaFor(nfa, mode);
+    if (d == nullptr) return DfaScan{kScanGaveUp, 0, 0};
+    uint32_t id = anchoredStart(nfa, *d);
+    if (id == kUnknown) {
+        resetStates(*d);
+        id = anchoredStart(nfa, *d);
+        if (id == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
+    }
     const Graph& g = nfa->forward;
+    const uint8_t* unitClass = d->unitClass;
+    const uint32_t* table = d->transitions;
+    uint32_t row = id * d->classes;
+    uint32_t last = at;
+    uint32_t i = at;
+    while (i < n) {
+        uint32_t e = table[row + unitClass[text[i]]];
+        if (e == kUnknown) {
+            uint32_t from = row / d->classes;
+            const uint32_t next = transition(nfa, g, mode, *d, &from, unitClass[text[i]]);
+            if (next == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
+            table = d->transitions;
+            e = encode(*d, next);
+        }
+        ++i;
+        row = e >> 2;
+        if (e & 1) last = i;
+        if (e & 2) break;
+    }
+    return DfaScan{last > at ? kScanFound : kScanNone, last, i - at};
+}
+
+namespace {
+
+// Both scans run an inner loop without calls, four characters at a time
+// while the text lasts, until a transition carries a flag the loop must act
+// on: a match ends, or the transition is not built yet (kUnknown has every
+// flag). Entering the state without threads stops the loop only where the
+// scan can then skip ahead; otherwise the restart follows it without a
+// branch, since words and spaces make such entries too frequent to predict.
+template <bool kSkips>
+DfaScan forwardLoop(QEL_REGEX_NFA* nfa, Dfa* d, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    constexpr uint32_t kStop = kSkips ? 3 : 1;
+    const Graph& g = nfa->forward;
+    const uint8_t* unitClass = d->unitClass;
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
+    const Prefilter& pre = nfa->prefilter[0][mode];
+    const ForwardScan scan = pre.usable ? forwardScan() : nullptr;
+    const Prefilter& required = nfa->required[mode];
+    const UnitTest& alphabet = nfa->alphabet[mode];
+    const ForwardScan requiredScan = required.usable ? forwardScan() : nullptr;
     uint32_t row = 0;  // state 0: no thread alive
     uint32_t restart = from;
-    for (uint32_t i = from; i < n; ++i) {
-        if (row == 0 && skip) {
-            i = findEither(text, i, n, a, b);
+    uint32_t i = from;
+    while (i < n) {
+        if (kSkips && row == 0) {
+            if (scan != nullptr) {
+                i = scan(pre, text, i, n);
+                if (i == kNoCandidate) break;
+            } else if (requiredScan != nullptr) {
+                // The next match holds a required character at p or later,
+                // and all of it before p lies in the run of its alphabet.
+                const uint32_t p = requiredScan(required, text, i, n);
+                if (p == kNoCandidate) break;
+                uint32_t r = p;
+                while (r > i && unitPasses(alphabet, text[r - 1])) --r;
+                i = r;
+            } else if (skip) {
+                i = findEither(text, i, n, a, b);
+                if (i == n) break;
+            }
             restart = i;
-            if (i == n) break;
         }
-        const uint32_t cls = classOf(*d, text[i]);
-        uint32_t e = table[row + cls];
+        uint32_t e;
+#define QEL_REGEX_STEP(k)                                    \
+    e = table[row + unitClass[text[i + (k)]]];               \
+    if (e & kStop) {                                         \
+        i += (k);                                            \
+        break;                                               \
+    }                                                        \
+    if (!kSkips) restart = (e & 2) ? i + (k) + 1 : restart; \
+    row = e >> 2
+        for (;;) {
+            if (n - i >= 4) {
+                QEL_REGEX_STEP(0);
+                QEL_REGEX_STEP(1);
+                QEL_REGEX_STEP(2);
+                QEL_REGEX_STEP(3);
+                i += 4;
+            } else {
+                if (i == n) return DfaScan{kScanNone, 0, restart};
+                QEL_REGEX_STEP(0);
+                ++i;
+            }
+        }
+#undef QEL_REGEX_STEP
         if (e == kUnknown) {
             uint32_t id = row / d->classes;
-            const uint32_t next = transition(nfa, g, mode, *d, &id, cls);
+            const uint32_t next = transition(nfa, g, mode, *d, &id, unitClass[text[i]]);
             if (next == kUnknown) return DfaScan{kScanGaveUp, 0, restart};
             table = d->transitions;
             e = encode(*d, next);
         }
+        ++i;
         row = e >> 2;
-        if (e & 3) {
-            if (e & 1) return DfaScan{kScanFound, i + 1, restart};
-            restart = i + 1;
-        }
+        if (e & 1) return DfaScan{kScanFound, i, restart};
+        if (e & 2) restart = i;
     }
     return DfaScan{kScanNone, 0, restart};
+}
+
+}  // namespace
+
+DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    Dfa* d = dfaFor(nfa, true, mode);
+    if (d == nullptr) return DfaScan{kScanGaveUp, 0, from};
+    if (nfa->prefilter[0][mode].usable || nfa->required[mode].usable || d->skip)
+        return forwardLoop<true>(nfa, d, mode, text, n, from);
+    return forwardLoop<false>(nfa, d, mode, text, n, from);
 }
 
 DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit) {
     Dfa* d = dfaFor(nfa, false, mode);
     if (d == nullptr) return DfaScan{kScanGaveUp, 0, 0};
     const Graph& g = nfa->backward;
+    const uint8_t* unitClass = d->unitClass;
     const uint32_t* table = d->transitions;
     const bool skip = d->skip;
     const uint16_t a = d->skipA, b = d->skipB;
+    const Prefilter& pre = nfa->prefilter[1][mode];
+    const BackwardScan scan = pre.usable ? backwardScan() : nullptr;
+    const Prefilter& required = nfa->required[mode];
+    const UnitTest& alphabet = nfa->alphabet[mode];
+    const BackwardScan requiredScan = required.usable ? backwardScan() : nullptr;
+    // As forwards: without a skip, only matches and unbuilt transitions stop the loop.
+    const uint32_t stop = scan != nullptr || requiredScan != nullptr || skip ? 3 : 1;
     uint32_t row = 0;
-    for (uint32_t i = n; i > 0; --i) {
-        if (row == 0 && skip) {
-            i = findEitherBackward(text, i, a, b);
-            if (i == 0) break;
+    uint32_t i = n;  // the next character read is text[i - 1]
+    while (i > 0) {
+        if (row == 0) {
+            if (scan != nullptr) {
+                // The last end of a match at or before i: its last character less span is j.
+                if (i <= pre.span) break;
+                const uint32_t j = scan(pre, text, i - 1 - pre.span);
+                if (j == kNoCandidate) break;
+                i = j + 1 + pre.span;
+            } else if (requiredScan != nullptr) {
+                // The last match before i holds a required character at p or
+                // before, and all of it after p lies in the run of its alphabet.
+                const uint32_t p = requiredScan(required, text, i - 1);
+                if (p == kNoCandidate) break;
+                uint32_t r = p + 1;
+                while (r < i && unitPasses(alphabet, text[r])) ++r;
+                i = r;
+            } else if (skip) {
+                i = findEitherBackward(text, i, a, b);
+                if (i == 0) break;
+            }
         }
-        const uint32_t cls = classOf(*d, text[i - 1]);
-        uint32_t e = table[row + cls];
+        uint32_t e;
+        for (;;) {
+            if (i >= 4) {
+                e = table[row + unitClass[text[i - 1]]];
+                if (e & stop) break;
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 2]]];
+                if (e & stop) {
+                    i -= 1;
+                    break;
+                }
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 3]]];
+                if (e & stop) {
+                    i -= 2;
+                    break;
+                }
+                row = e >> 2;
+                e = table[row + unitClass[text[i - 4]]];
+                if (e & stop) {
+                    i -= 3;
+                    break;
+                }
+                row = e >> 2;
+                i -= 4;
+            } else {
+                if (i == 0) return DfaScan{kScanNone, 0, 0};
+                e = table[row + unitClass[text[i - 1]]];
+                if (e & stop) break;
+                row = e >> 2;
+                --i;
+            }
+        }
         if (e == kUnknown) {
             uint32_t id = row / d->classes;
-            const uint32_t next = transition(nfa, g, mode, *d, &id, cls);
+            const uint32_t next = transition(nfa, g, mode, *d, &id, unitClass[text[i - 1]]);
             if (next == kUnknown) return DfaScan{kScanGaveUp, 0, 0};
             table = d->transitions;
             e = encode(*d, next);
         }
+        --i;
         row = e >> 2;
-        if ((e & 1) && i - 1 <= limit) return DfaScan{kScanFound, i - 1, 0};
+        if ((e & 1) && i <= limit) return DfaScan{kScanFound, i, 0};
     }
     return DfaScan{kScanNone, 0, 0};
 }

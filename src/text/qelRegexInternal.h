@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "core/qelHeap.h"
+#include "text/qelRegexPrefilter.h"
 
 namespace qelkit::regex {
 
@@ -116,6 +117,9 @@ struct Range {
     uint16_t hi;
 };
 
+// Sorts and merges ranges in place (touching ranges too); returns the count.
+uint32_t normalise(Range* r, uint32_t n);
+
 // char: a is the character. class: ranges [a, a + b) of Tree::ranges.
 // concat, alternation: children a, b. star, plus, optional: child a.
 struct Node {
@@ -208,6 +212,24 @@ struct QEL_REGEX_NFA {
     // character classes for one.
     qelkit::regex::Dfa* dfa[2][qelkit::regex::kModes];
     uint8_t dfaUnavailable[2][qelkit::regex::kModes];
+    // Forwards, per case mode: threads begun at one position only, for the
+    // longest match from a known start.
+    qelkit::regex::Dfa* anchoredDfa[qelkit::regex::kModes];
+    // Where matches can be, per direction and case mode (see the prefilter).
+    qelkit::regex::Prefilter prefilter[2][qelkit::regex::kModes];
+    // Per case mode, when the prefilter is not used: characters of which
+    // every match holds one (as a prefilter that tests one position), and
+    // every character any match can hold. A match around a required
+    // character then lies within the run of such characters around it.
+    qelkit::regex::Prefilter required[qelkit::regex::kModes];
+    qelkit::regex::UnitTest alphabet[qelkit::regex::kModes];
+    // A pattern that is a row of single-character tests (a literal, a date
+    // such as \d\d\-\d\d) has every match as long as the row: the set of each
+    // position, or null when the pattern is not such a row.
+    uint32_t* rowSets;
+    uint32_t rowLength;
+    // Searches by the simulation alone: the oracle of the tests.
+    uint8_t plainOnly;
 };
 
 namespace qelkit::regex {
@@ -217,6 +239,9 @@ QEL_REGEX_NFA* buildAutomaton(const Tree& tree);
 // An automaton that never matches, for a pattern with a syntax error.
 QEL_REGEX_NFA* buildRejecting(const Tree& tree);
 void freeAutomaton(QEL_REGEX_NFA* nfa);
+// Fills the prefilters and the row of a built automaton; false only when
+// memory runs out (the automaton then searches without them).
+bool analyse(QEL_REGEX_NFA* nfa);
 
 inline bool setContains(const CharSet& set, const Range* pool, uint32_t c) {
     if (c < 128) return (set.ascii[c >> 5] >> (c & 31)) & 1;
@@ -242,7 +267,18 @@ struct DfaScan {
 };
 DfaScan dfaForward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from);
 DfaScan dfaBackward(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit);
+// The longest nonempty match that begins at at: found with its end in
+// position, and in restart the characters read.
+DfaScan dfaLongest(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t at);
 void releaseDfas(QEL_REGEX_NFA* nfa);
+
+// Makes every later search of nfa run the plain simulation, without
+// prefilter, row search or deterministic automata.
+inline void usePlainSimulation(QEL_REGEX_NFA* nfa) {
+    nfa->plainOnly = 1;
+    for (auto& row : nfa->dfaUnavailable)
+        for (auto& flag : row) flag = 1;
+}
 
 // A match [start, end); found false when there is none.
 struct Match {

@@ -17,6 +17,13 @@
 //
 // Where no thread runs, the pass skips text up to the next character that can
 // begin (or, backwards, end) a nonempty match.
+//
+// The simulation is the last resort. A pattern that is a row of single-
+// character tests is searched by its prefilter and a check of each proposed
+// start; otherwise the deterministic scan finds where the answer lies and an
+// anchored deterministic run from each possible start there finds it, with
+// the simulation taking over wherever those give up or would cost more than
+// it does.
 #include "text/qelRegexInternal.h"
 
 namespace qelkit::regex {
@@ -198,6 +205,83 @@ Match reversePass(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n
     return best;
 }
 
+// The answer lies between the restart and the earliest end the scan found:
+// the first start there with a match, tried one by one with the anchored
+// automaton. Tries that fail may each read far; once they have read more
+// than a few times the stretch, the simulation takes over, so that the cost
+// stays within its bound. False when the simulation must decide.
+bool longestFrom(QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, const DfaScan& scan,
+                 Match* out) {
+    const CharSet& first = nfa->firstChars[mode];
+    const uint64_t budget = 4 * uint64_t(scan.position - scan.restart) + 256;
+    uint64_t spent = 0;
+    for (uint32_t s = scan.restart; s < scan.position; ++s) {
+        if (!setContains(first, nfa->pool, text[s])) continue;
+        const DfaScan run = dfaLongest(nfa, mode, text, n, s);
+        if (run.outcome == kScanGaveUp) return false;
+        if (run.outcome == kScanFound) {
+            *out = Match{true, s, run.position};
+            return true;
+        }
+        spent += run.restart;
+        if (spent > budget) return false;
+    }
+    return false;
+}
+
+// A pattern that is a row of single-character tests matches exactly where
+// each character of the row passes its test: the prefilter proposes starts
+// and each is checked in full, first (or last) passing one wins.
+bool rowAt(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t at) {
+    const CharSet* sets = nfa->sets[mode];
+    for (uint32_t k = 0; k < nfa->rowLength; ++k)
+        if (!setContains(sets[nfa->rowSets[k]], nfa->pool, text[at + k])) return false;
+    return true;
+}
+
+// The prefilter of the forward direction, or one that passes everything.
+Prefilter rowFilter(const QEL_REGEX_NFA* nfa, int mode) {
+    Prefilter p = nfa->prefilter[0][mode];
+    if (!p.usable) {
+        p.offsetA = p.offsetB = p.span = 0;
+        p.a.count = p.b.count = 1;
+        p.a.lo[0] = p.b.lo[0] = 0;
+        p.a.span[0] = p.b.span[0] = 0xFFFF;
+    }
+    return p;
+}
+
+Match rowForward(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t from) {
+    const uint32_t m = nfa->rowLength;
+    if (n < m) return Match{false, 0, 0};
+    const Prefilter p = rowFilter(nfa, mode);
+    const ForwardScan scan = forwardScan();
+    // Candidates stop where the row no longer fits.
+    const uint32_t limit = n - m + 1 + p.span;
+    for (uint32_t j = from; j + m <= n; ++j) {
+        j = scan(p, text, j, limit);
+        if (j == kNoCandidate) break;
+        if (rowAt(nfa, mode, text, j)) return Match{true, j, j + m};
+    }
+    return Match{false, 0, 0};
+}
+
+Match rowBackward(const QEL_REGEX_NFA* nfa, int mode, const uint16_t* text, uint32_t n, uint32_t limit) {
+    const uint32_t m = nfa->rowLength;
+    if (n < m) return Match{false, 0, 0};
+    const Prefilter p = rowFilter(nfa, mode);
+    const BackwardScan scan = backwardScan();
+    uint32_t top = limit < n - m ? limit : n - m;
+    for (;;) {
+        const uint32_t j = scan(p, text, top);
+        if (j == kNoCandidate) break;
+        if (rowAt(nfa, mode, text, j)) return Match{true, j, j + m};
+        if (j == 0) break;
+        top = j - 1;
+    }
+    return Match{false, 0, 0};
+}
+
 }  // namespace
 
 Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_t* text,
@@ -212,20 +296,26 @@ Match search(QEL_REGEX_NFA* nfa, bool caseSensitive, bool forward, const uint16_
     }
     if (forward) {
         if (start >= textLen) return none;
+        if (nfa->rowSets != nullptr && !nfa->anchorEnd && !nfa->plainOnly) return rowForward(nfa, mode, text, textLen, start);
         if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, start, false, true);
         // The deterministic scan says whether there is a match at all and from
         // where the simulation must run to find it.
         const DfaScan scan = dfaForward(nfa, mode, text, textLen, start);
         if (scan.outcome == kScanNone) return none;
+        Match m;
+        if (scan.outcome == kScanFound && longestFrom(nfa, mode, text, textLen, scan, &m)) return m;
         return forwardPass(nfa, mode, text, textLen, scan.restart, true, false, false);
     }
     // Positions beyond the text hold no nonempty match.
     const uint32_t limit = start < textLen ? start : textLen;
+    if (nfa->rowSets != nullptr && !nfa->anchorEnd && !nfa->plainOnly) return rowBackward(nfa, mode, text, textLen, limit);
     if (nfa->anchorEnd) return reversePass(nfa, mode, text, textLen, limit, false, false);
     const DfaScan scan = dfaBackward(nfa, mode, text, textLen, limit);
     if (scan.outcome == kScanNone) return none;
     if (scan.outcome == kScanGaveUp) return reversePass(nfa, mode, text, textLen, limit, true, false);
     // The start is known; the longest match from there.
+    const DfaScan run = dfaLongest(nfa, mode, text, textLen, scan.position);
+    if (run.outcome == kScanFound) return Match{true, scan.position, run.position};
     return forwardPass(nfa, mode, text, textLen, scan.position, false, false, false);
 }
 

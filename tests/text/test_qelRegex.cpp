@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "qeltest.h"
+#include "regexFound.h"
 #include "regexOracle.h"
 #include "text/qelRegexInternal.h"
 
 using qelkit::regex::releaseDfas;
+using regextest::Found;
+using regextest::p16;
 
 namespace {
 
@@ -27,19 +30,6 @@ std::u16string u16(const std::string& s) {
     for (unsigned char c : s)
         out.push_back(c == 0x80 ? u'\u3042' : c == 0x81 ? u'\uffff' : c == 0x82 ? u'\0' : char16_t(c));
     return out;
-}
-const uint16_t* p16(const std::u16string& s) { return reinterpret_cast<const uint16_t*>(s.c_str()); }
-
-struct Found {
-    int32_t found;
-    uint32_t start;
-    uint32_t end;
-    bool operator==(const Found& o) const {
-        return found == o.found && (!found || (start == o.start && end == o.end));
-    }
-};
-std::ostream& operator<<(std::ostream& os, const Found& f) {
-    return f.found ? os << "[" << f.start << "," << f.end << ")" : os << "no match";
 }
 
 Found searchOnce(const std::string& pattern, const std::string& text, bool caseSensitive, bool forward,
@@ -407,8 +397,7 @@ TEST(Regex, DeterministicScanAgreesWithSimulation) {
             QEL_REGEX* plain = qelAllocRegex(p16(p), 1, fwd);
             ASSERT_NE(fast, nullptr);
             ASSERT_NE(plain, nullptr);
-            for (auto& row : plain->mNfa->dfaUnavailable)
-                for (auto& flag : row) flag = 1;
+            qelkit::regex::usePlainSimulation(plain->mNfa);
             for (uint32_t start = 0; start < n; start += 1 + rng() % 4000) {
                 Found a{0, 0, 0}, b{0, 0, 0};
                 a.found = qelRegexSearch(fast, text.data(), n, start, &a.start, &a.end);
@@ -454,9 +443,9 @@ TEST_F(RegexFatal, LexerPastTheEndIsAFailedCheck) {
     qelkit::regex::lexerInit(&lexer, pattern, pattern + 1);
     lexer.x = pattern + 2;  // a state no pattern can produce
     EXPECT_EXIT(qelkit::regex::lexerNext(&lexer), ::testing::ExitedWithCode(qeltest::kFatalExitStatus),
-                qeltest::fatalReportShows("QELKIT_ASSERT(x > p->end_):\nfile:qelRegex.cpp / \n line:"));
+                qeltest::fatalReportShows("QELKIT_ASSERT(x > p->end_):\nfile:qelRegexParse.cpp / \n line:"));
     EXPECT_THAT(reportFile(), ::testing::StartsWith(qeltest::asWrittenInTextMode(
-                                  "QELKIT_ASSERT(x > p->end_):\nfile:qelRegex.cpp / \n")));
+                                  "QELKIT_ASSERT(x > p->end_):\nfile:qelRegexParse.cpp / \n")));
 }
 
 }  // namespace

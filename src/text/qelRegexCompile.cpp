@@ -45,7 +45,8 @@ uint16_t fold(uint16_t c) { return c >= 0x61 && c <= 0x7A ? uint16_t(c - 0x20) :
 
 bool byLow(const Range& a, const Range& b) { return a.lo < b.lo; }
 
-// Sorts and merges ranges in place (touching ranges too); returns the count.
+}  // namespace
+
 uint32_t normalise(Range* r, uint32_t n) {
     if (n == 0) return 0;
     std::sort(r, r + n, byLow);
@@ -59,6 +60,8 @@ uint32_t normalise(Range* r, uint32_t n) {
     }
     return out + 1;
 }
+
+namespace {
 
 class Builder {
 public:
@@ -329,6 +332,7 @@ QEL_REGEX_NFA* Builder::run() {
     nfa_->pool = pool_.data;
     pool_.data = nullptr;
     pool_.size = pool_.capacity = 0;
+    if (!analyse(nfa_)) return nullptr;
     QEL_REGEX_NFA* done = nfa_;
     nfa_ = nullptr;
     return done;
@@ -361,6 +365,7 @@ void freeAutomaton(QEL_REGEX_NFA* nfa) {
     }
     for (int mode = 0; mode < kModes; ++mode) heapFree(nfa->sets[mode]);
     heapFree(nfa->pool);
+    heapFree(nfa->rowSets);
     heapFree(nfa->listA);
     heapFree(nfa->listB);
     heapFree(nfa->mark);

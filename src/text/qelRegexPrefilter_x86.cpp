@@ -1,0 +1,168 @@
+// The prefilter scans on SSE2 and AVX2: eight or sixteen candidates at a
+// time. Compiled with function-level targets; the tables in
+// qelRegexPrefilter.cpp choose them only where the processor has them.
+#include "text/qelRegexPrefilter.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+namespace qelkit::regex {
+namespace {
+
+// A lane of x is in the set when, for one range, x - lo (wrapping) is at
+// most span: the saturating subtraction of span then leaves zero.
+struct Sse2Test {
+    __m128i lo[kTestRanges];
+    __m128i span[kTestRanges];
+    uint32_t count;
+    bool single;
+};
+
+__attribute__((target("sse2"))) inline Sse2Test sse2Test(const UnitTest& t) {
+    Sse2Test v;
+    v.count = t.count;
+    v.single = t.count == 1 && t.span[0] == 0;
+    for (uint32_t r = 0; r < t.count; ++r) {
+        v.lo[r] = _mm_set1_epi16(int16_t(t.lo[r]));
+        v.span[r] = _mm_set1_epi16(int16_t(t.span[r]));
+    }
+    return v;
+}
+
+__attribute__((target("sse2"))) inline __m128i sse2Passes(const Sse2Test& t, __m128i x) {
+    if (t.single) return _mm_cmpeq_epi16(x, t.lo[0]);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i m = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, t.lo[0]), t.span[0]), zero);
+    for (uint32_t r = 1; r < t.count; ++r)
+        m = _mm_or_si128(m, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(x, t.lo[r]), t.span[r]), zero));
+    return m;
+}
+
+struct Avx2Test {
+    __m256i lo[kTestRanges];
+    __m256i span[kTestRanges];
+    uint32_t count;
+    bool single;  // one character: a comparison does
+};
+
+__attribute__((target("avx2"))) inline Avx2Test avx2Test(const UnitTest& t) {
+    Avx2Test v;
+    v.count = t.count;
+    v.single = t.count == 1 && t.span[0] == 0;
+    for (uint32_t r = 0; r < t.count; ++r) {
+        v.lo[r] = _mm256_set1_epi16(int16_t(t.lo[r]));
+        v.span[r] = _mm256_set1_epi16(int16_t(t.span[r]));
+    }
+    return v;
+}
+
+__attribute__((target("avx2"))) inline __m256i avx2Passes(const Avx2Test& t, __m256i x) {
+    if (t.single) return _mm256_cmpeq_epi16(x, t.lo[0]);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i m = _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(x, t.lo[0]), t.span[0]), zero);
+    for (uint32_t r = 1; r < t.count; ++r)
+        m = _mm256_or_si256(
+            m, _mm256_cmpeq_epi16(_mm256_subs_epu16(_mm256_sub_epi16(x, t.lo[r]), t.span[r]), zero));
+    return m;
+}
+
+bool scalarCandidate(const Prefilter& p, const uint16_t* text, uint32_t j) {
+    return unitPasses(p.a, text[j + p.offsetA]) && unitPasses(p.b, text[j + p.offsetB]);
+}
+
+}  // namespace
+
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t forwardScanSse2(const Prefilter& p,
+                                                                             const uint16_t* text,
+                                                                             uint32_t from, uint32_t n) {
+    if (n <= p.span) return kNoCandidate;
+    const uint32_t end = n - p.span;
+    const Sse2Test a = sse2Test(p.a), b = sse2Test(p.b);
+    uint32_t j = from;
+    for (; end >= 8 && j <= end - 8; j += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j + p.offsetA));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j + p.offsetB));
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(sse2Passes(a, x), sse2Passes(b, y))));
+        if (mask != 0) return j + uint32_t(__builtin_ctz(mask)) / 2;
+    }
+    for (; j < end; ++j)
+        if (scalarCandidate(p, text, j)) return j;
+    return kNoCandidate;
+}
+
+__attribute__((target("avx2"))) QELKIT_ALIGN_STACK uint32_t forwardScanAvx2(const Prefilter& p,
+                                                                             const uint16_t* text,
+                                                                             uint32_t from, uint32_t n) {
+    if (n <= p.span) return kNoCandidate;
+    const uint32_t end = n - p.span;
+    const Avx2Test a = avx2Test(p.a), b = avx2Test(p.b);
+    uint32_t j = from;
+    // Two vectors a round while the text lasts, with one branch for both.
+    for (; end >= 32 && j <= end - 32; j += 32) {
+        const uint16_t* x = text + j + p.offsetA;
+        const uint16_t* y = text + j + p.offsetB;
+        const __m256i m0 = _mm256_and_si256(avx2Passes(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x))),
+                                            avx2Passes(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y))));
+        const __m256i m1 =
+            _mm256_and_si256(avx2Passes(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 16))),
+                             avx2Passes(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 16))));
+        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+        const uint32_t mask0 = uint32_t(_mm256_movemask_epi8(m0));
+        if (mask0 != 0) return j + uint32_t(__builtin_ctz(mask0)) / 2;
+        return j + 16 + uint32_t(__builtin_ctz(uint32_t(_mm256_movemask_epi8(m1)))) / 2;
+    }
+    for (; end >= 16 && j <= end - 16; j += 16) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + j + p.offsetA));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + j + p.offsetB));
+        const uint32_t mask =
+            uint32_t(_mm256_movemask_epi8(_mm256_and_si256(avx2Passes(a, x), avx2Passes(b, y))));
+        if (mask != 0) return j + uint32_t(__builtin_ctz(mask)) / 2;
+    }
+    for (; j < end; ++j)
+        if (scalarCandidate(p, text, j)) return j;
+    return kNoCandidate;
+}
+
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t backwardScanSse2(const Prefilter& p,
+                                                                              const uint16_t* text,
+                                                                              uint32_t top) {
+    const Sse2Test a = sse2Test(p.a), b = sse2Test(p.b);
+    uint32_t j = top + 1;  // candidates below j remain
+    for (; j >= 8; j -= 8) {
+        const uint32_t base = j - 8;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + p.offsetA));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + p.offsetB));
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_and_si128(sse2Passes(a, x), sse2Passes(b, y))));
+        if (mask != 0) return base + uint32_t(31 - __builtin_clz(mask)) / 2;
+    }
+    while (j > 0) {
+        --j;
+        if (scalarCandidate(p, text, j)) return j;
+    }
+    return kNoCandidate;
+}
+
+__attribute__((target("avx2"))) QELKIT_ALIGN_STACK uint32_t backwardScanAvx2(const Prefilter& p,
+                                                                              const uint16_t* text,
+                                                                              uint32_t top) {
+    const Avx2Test a = avx2Test(p.a), b = avx2Test(p.b);
+    uint32_t j = top + 1;
+    for (; j >= 16; j -= 16) {
+        const uint32_t base = j - 16;
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + base + p.offsetA));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + base + p.offsetB));
+        const uint32_t mask =
+            uint32_t(_mm256_movemask_epi8(_mm256_and_si256(avx2Passes(a, x), avx2Passes(b, y))));
+        if (mask != 0) return base + uint32_t(31 - __builtin_clz(mask)) / 2;
+    }
+    while (j > 0) {
+        --j;
+        if (scalarCandidate(p, text, j)) return j;
+    }
+    return kNoCandidate;
+}
+
+}  // namespace qelkit::regex
+
+#endif
