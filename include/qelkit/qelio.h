@@ -242,9 +242,10 @@ int32_t QELCAPI qelIsSpace(int32_t c); /* 0x00, 0x09, 0x0A, 0x0D, 0x20 */
    double-byte character; lead bytes are compared. ch 0 finds the terminator. */
 int32_t QELAPI qelSJIS_StrChrSearch(const char *str, int32_t ch);
 int32_t QELAPI qelSJIS_StrChrSearchLast(const char *str, int32_t ch);
-/* The nearest such byte at or before pos, searching backwards and skipping
-   double-byte characters (lead and trail alike). A pos of 0 or less tests
-   index 0 only; a pos beyond the terminator starts at the terminator. */
+/* The nearest such byte at or before pos that is no byte of a double-byte
+   character (lead and trail alike), the characters counted from the start
+   of str. A pos of 0 or less tests index 0 only; a pos beyond the terminator
+   starts at the terminator. */
 int32_t QELAPI qelSJIS_StrChrSearchTail(const char *str, int32_t pos, int32_t ch);
 /* The first (last) byte of str that occurs in the terminated byte set set;
    neither byte of a double-byte character is looked at. */

@@ -67,6 +67,20 @@ int32_t lastByWalk(const uint8_t* s, uint8_t ch) {
     }
 }
 
+// The last byte equal to ch at or before limit that is no byte of a
+// double-byte character.
+int32_t tailByWalk(const uint8_t* s, size_t limit, uint8_t ch) {
+    int32_t found = -1;
+    for (size_t i = 0; i <= limit; ++i) {
+        if (isLead(s[i]) && isTrail(s[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (s[i] == ch) found = static_cast<int32_t>(i);
+    }
+    return found;
+}
+
 // Set scans: neither byte of a double-byte character is compared.
 int32_t inSetByWalk(const uint8_t* s, const char* set, bool last) {
     int32_t found = -1;
@@ -581,18 +595,16 @@ int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch
     const uint8_t* s = bytes(str);
     const uint8_t c = static_cast<uint8_t>(ch);
     // Bytes behind the terminator are no part of the string.
-    int64_t i = pos <= 0 ? 0 : static_cast<int64_t>(strnlen(str, static_cast<size_t>(pos)));
-    while (i > 0) {
-        if (isLead(s[i - 1]) && isTrail(s[i])) {
-            i -= 2;
-            if (i < 0) return -1;  // the pair at 0 and 1
-            continue;
-        }
-        if (s[i] == c) return static_cast<int32_t>(i);
-        --i;
-    }
-    if (s[0] != 0 && isLead(s[0]) && isTrail(s[1])) return -1;
-    return s[0] == c ? 0 : -1;
+    const size_t limit = pos <= 0 ? 0 : strnlen(str, static_cast<size_t>(pos));
+    if (c == 0) return s[limit] == 0 ? static_cast<int32_t>(limit) : -1;
+    // A byte in front says nothing about the pairs: 0x81 0x81 0x5C holds a
+    // separator, 0x81 0x81 0x81 0x5C none. Lead bytes go the walk from the
+    // start; any other byte is looked back from, as the set scans do, and
+    // the candidates never lie inside the runs of lead bytes the checks walk.
+    if (isLead(c)) return tailByWalk(s, limit, c);
+    for (size_t j = limit + 1; j-- > 0;)
+        if (s[j] == c && !isTrailAt(s, j)) return static_cast<int32_t>(j);
+    return -1;
 }
 
 int32_t QELAPI qelSJIS_StrChrSearchInStr(const char* str, const char* set) {

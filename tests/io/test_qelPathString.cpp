@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -194,6 +195,62 @@ TEST(PathString, QueriesOfTheObject) {
     QEL_RESULT end;
     EXPECT_TRUE(walk(empty.get(), &end).empty());
     EXPECT_EQ(end, eqelEndOfStream);
+}
+
+// Common Japanese names whose last character has a second byte that is also
+// a lead byte (bunsho 8F 91, fairu 83 8B, in 82 F1) in front of a separator:
+// every function that looks for the last separator or for the directory
+// must still find it.
+TEST(PathString, NamesEndingInALeadClassSecondByte) {
+    const char* const names[] = {"\x95\xB6\x8F\x91", "\x83\x74\x83\x40\x83\x43\x83\x8B",
+                                 "\x82\xA2\x82\xF1", "\x81\x81\x81\x81"};
+    for (const char* name : names) {
+        SCOPED_TRACE(qeltest::hex(name, std::strlen(name)));
+        const std::string n = name;
+        const std::string dirW = "D:\\" + n, dirP = "/" + n;
+        const std::string full = native(dirW + "\\x.txt", dirP + "/x.txt");
+        PathPtr ps(qelAllocPathString(full.c_str()));
+        ASSERT_NE(ps, nullptr);
+        ASSERT_EQ(std::string(qelPathStringPointer(ps.get())), full);
+        char buf[300] = "";
+        ASSERT_EQ(qelPathStringGetDirectory(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), native(dirW, dirP));
+        ASSERT_EQ(qelPathStringGetFileName(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_STREQ(buf, "x.txt");
+        ASSERT_EQ(qelPathStringGetFileExtension(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_STREQ(buf, "txt");
+        QEL_RESULT end;
+        const std::vector<std::string> elements = walk(ps.get(), &end);
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_EQ(elements[1], n);
+
+        // The name as the last element: its directory is the root's.
+        PathPtr last(qelAllocPathString(native(dirW, dirP).c_str()));
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(qelPathStringGetFileName(last.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), n);
+        ASSERT_EQ(qelPathStringGetDirectory(last.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), native("D:", ""));
+
+        // The plain functions, in both separators.
+        for (const char sep : {'\\', '/'}) {
+            const std::string withSep = "D:\\" + n + sep;
+            EXPECT_EQ(qelIsTailPathSep(withSep.c_str(), uint32_t(withSep.size())), 1) << sep;
+            EXPECT_EQ(qelSJIS_SearchPathSepLast(withSep.c_str()), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchLast(withSep.c_str(), sep), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchInStrLast(withSep.c_str(), "\\/"), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchTail(withSep.c_str(), int32_t(withSep.size()), sep),
+                      int32_t(withSep.size()) - 1) << sep;
+        }
+        char joined[64];
+        std::snprintf(joined, sizeof joined, "D:\\%s\\", name);
+        EXPECT_EQ(qelPushBackPathSep(joined, uint32_t(std::strlen(joined)), sizeof joined), eqelEndOfStream);
+        EXPECT_EQ(qelDirectoryConcatenate(joined, uint32_t(std::strlen(joined)), sizeof joined, "f.c"), eqelSucceeded);
+        EXPECT_EQ(std::string(joined), dirW + "\\f.c");
+        EXPECT_STREQ(qelGetFileExtension(joined), "c");
+        const std::string dotted = dirW + ".d\\f";
+        EXPECT_STREQ(qelGetFileExtension(dotted.c_str()), "");
+    }
 }
 
 TEST(PathString, ElementWalk) {
