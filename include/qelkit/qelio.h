@@ -368,9 +368,11 @@ int32_t QELAPI qelFileCopy(const char *dst, const char *src, int32_t overwrite);
 /* Copies src to dst in blocks of blockSize bytes (at least 1024), under a
    lock of its own when useLock is nonzero. With overwrite 0 an existing dst
    is left alone (0). A source smaller than one block moves in one read and
-   one write without a callback; a missing or empty source leaves an empty
-   dst (1). A cancelled or failed copy leaves the part written (0). A dst that
-   names src itself (under another name too) is left alone (0). */
+   one write without a callback; an empty source leaves an empty dst (1). A
+   src that is no plain file (missing, a folder, a device) copies nothing
+   and leaves dst as it was (0). A cancelled or failed copy leaves the part
+   written (0). A dst that names src itself (under another name too) is left
+   alone (0). */
 int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSize,
                              int32_t overwrite, int32_t useLock, QEL_FILECOPY_CALLBACK callback,
                              void *userData);
@@ -380,8 +382,9 @@ int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSiz
    holding * ? " < > |: eqelFailed; empty: eqelArgumentError. */
 QEL_RESULT QELAPI qelCreateDirectory(const char *path);
 /* eqelSucceeded for equal bytes, eqelFailed for different ones or sizes;
-   eqelArgumentError when a path is no existing file, eqelLogicError when a
-   file cannot be read, eqelOutOfMemory. */
+   eqelArgumentError when a path is no existing plain file (a folder or a
+   device is none), eqelLogicError when a file cannot be read,
+   eqelOutOfMemory. */
 QEL_RESULT QELAPI qelFileBinaryCompare(const char *path1, const char *path2);
 /* Writes size bytes; bit 0 of flags clear refuses an existing file
    (eqelArgumentError). */

@@ -41,6 +41,7 @@ bool unloadLibrary(void* module);
 // Paths are bytes in the system's multibyte code page, passed through as they are.
 struct FileStatus {
     bool isDirectory;
+    bool isRegular;  // a plain file: no directory, device, pipe or socket
     uint64_t size;
 };
 // The run time's status call; false if the path cannot be queried.

@@ -69,6 +69,7 @@ bool queryFileStatus(const char* path, FileStatus* status) {
     struct stat st;
     if (stat(path, &st) != 0) return false;
     status->isDirectory = S_ISDIR(st.st_mode);
+    status->isRegular = S_ISREG(st.st_mode);
     status->size = static_cast<uint64_t>(st.st_size);
     return true;
 }

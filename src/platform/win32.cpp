@@ -69,6 +69,7 @@ bool queryFileStatus(const char* path, FileStatus* status) {
     struct _stati64 st;
     if (_stati64(path, &st) != 0) return false;
     status->isDirectory = (st.st_mode & _S_IFDIR) != 0;
+    status->isRegular = (st.st_mode & _S_IFMT) == _S_IFREG;
     status->size = static_cast<uint64_t>(st.st_size);
     return true;
 }
