@@ -63,17 +63,16 @@ std::string randomSjis(std::mt19937& rng, size_t n) {
     return s;
 }
 
-// Every scan engine the processor runs gives the walk's answer.
+// Every scan path the processor runs gives the walk's answer.
 void expectEnginesAgree(const std::string& t) {
     // Values that can be second bytes, values that cannot, and mixtures.
     static const char* const sets[] = {"\\", "\\/", "@a:", "a/\\@", "@a\\~", ":./ "};
-    for (size_t e = 0; e < qelkit::sjis::kSetScanEngineCount; ++e) {
-        const auto& engine = qelkit::sjis::kSetScanEngines[e];
-        if (!qelkit::cpuHas(engine.features)) continue;
+    for (const auto& path : qelkit::sjis::kSetScanPaths) {
+        if (!qelkit::pathRuns(path)) continue;
         for (const char* set : sets)
             for (bool last : {false, true})
-                ASSERT_EQ(engine.scan(t.c_str(), set, last), walkSet(t, set, last))
-                    << engine.name << " set " << set << (last ? " last " : " first ")
+                ASSERT_EQ(path.fn(t.c_str(), set, last), walkSet(t, set, last))
+                    << path.name << " set " << set << (last ? " last " : " first ")
                     << qeltest::hex(t.data(), std::min<size_t>(t.size(), 200));
     }
 }
@@ -277,7 +276,7 @@ TEST(SJIS, SubstringSearchCases) {
     EXPECT_EQ(qelStrStr("a", nullptr), -1);
 }
 
-// Every engine the processor can run, the exported search and the window
+// Every path the processor can run, the exported search and the window
 // walk on the terminated text give one index, for bytes 0x80 and above too.
 TEST(SJIS, BoyerMooreEqualsPlainSearchOnRandomText) {
     std::mt19937 rng(99);
@@ -294,13 +293,12 @@ TEST(SJIS, BoyerMooreEqualsPlainSearchOnRandomText) {
         ASSERT_EQ(qelStrStr(text.c_str(), pat.c_str()), expected) << text << " / " << pat;
         ASSERT_EQ(qelBMStrStr(text.c_str(), pat.c_str()), expected) << text << " / " << pat;
         if (pat.size() < 2) continue;
-        for (size_t e = 0; e < qelkit::sjis::kSubstringEngineCount; ++e) {
-            const auto& engine = qelkit::sjis::kSubstringEngines[e];
-            if (!qelkit::cpuHas(engine.features)) continue;
-            ASSERT_EQ(engine.search(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                    reinterpret_cast<const uint8_t*>(pat.data()), pat.size()),
+        for (const auto& path : qelkit::sjis::kSubstringPaths) {
+            if (!qelkit::pathRuns(path)) continue;
+            ASSERT_EQ(path.fn(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                              reinterpret_cast<const uint8_t*>(pat.data()), pat.size()),
                       expected)
-                << engine.name << ": " << text << " / " << pat;
+                << path.name << ": " << text << " / " << pat;
         }
     }
 }
