@@ -266,8 +266,11 @@ int32_t QELAPI qelBMStrStr(const char *text, const char *pat);
  * Windows-style paths as Shift-JIS byte strings. Both separators count when
  * a path is searched; the byte functions write a back slash when they add
  * one. Buffers for absolute paths hold at least 522 bytes; the path-string
- * object and the joins take at most 259 bytes of path. docs/porting.md tells
- * how the model maps onto POSIX paths.
+ * object and the joins take at most 259 bytes of path from the caller. What
+ * the object then holds is the absolute form, which on POSIX may be longer
+ * (the current directory in front of a relative name): up to 521 bytes.
+ * Windows' own full-path call keeps it below 260.
+ * docs/porting.md tells how the model maps onto POSIX paths.
  */
 
 /* The class of the byte at index by a scan from the start: 0 single byte (or
