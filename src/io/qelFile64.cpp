@@ -42,6 +42,12 @@ QEL_FILE64* QELAPI qelAllocFile64(uint32_t flags, const char* path) {
     return file;
 }
 
+QEL_FILE64* QELAPI qelAllocFile64OverDescriptor(int32_t descriptor) {
+    auto* file = static_cast<QEL_FILE64*>(qelAllocate(sizeof(QEL_FILE64)));
+    if (file != nullptr) file->mHandle = descriptor;
+    return file;
+}
+
 QEL_RESULT QELAPI qelFreeFile64(QEL_FILE64** ppFile) {
     if (ppFile == nullptr || *ppFile == nullptr) return eqelFailed;
     if ((*ppFile)->mHandle != -1) qelFile64Close(*ppFile);

@@ -147,7 +147,19 @@ uint64_t performanceCounter();
 uint32_t tempPath(char* buf, uint32_t length);
 uint32_t processId();
 
-// ---- DCF container
+// Random bytes from the system's generator (getrandom or /dev/urandom;
+// RtlGenRandom on Windows); false when it gives none.
+bool randomBytes(void* buf, uint32_t n);
+
+// ---- files written beside their target
+// Creates path as a new file for reading and writing, readable and writable
+// by its owner only, never through a link and never over any existing entry:
+// the descriptor, or -1 with *exists telling whether an entry was in the way.
+int32_t createPrivateFile(const char* path, bool* exists);
+// Gives the open file the permission bits of the file at target, or where
+// there is none, those a newly created file would have had (0666 less the
+// umask). Windows keeps no such bits: true and nothing done.
+bool takePermissionOf(int32_t fd, const char* target);
 // Moves a file onto another path, replacing a file that is there
 // (MoveFileExA with MOVEFILE_REPLACE_EXISTING; rename on POSIX).
 bool replaceFile(const char* from, const char* to);

@@ -500,7 +500,68 @@ uint32_t tempPath(char* buf, uint32_t length) {
 
 uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
-// ---- DCF container
+bool randomBytes(void* buf, uint32_t n) {
+    auto* p = static_cast<unsigned char*>(buf);
+    while (n > 0) {
+        const long got = syscall(SYS_getrandom, p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        p += got;
+        n -= static_cast<uint32_t>(got);
+    }
+    if (n == 0) return true;
+    // Kernels before getrandom.
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    while (n > 0) {
+        const ssize_t got = read(fd, p, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        p += got;
+        n -= static_cast<uint32_t>(got);
+    }
+    close(fd);
+    return n == 0;
+}
+
+// ---- files written beside their target
+
+int32_t createPrivateFile(const char* path, bool* exists) {
+    int fd;
+    do {
+        fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    *exists = fd < 0 && errno == EEXIST;
+    return fd < 0 ? -1 : fd;
+}
+
+namespace {
+
+// The umask without changing it, where the kernel tells it; otherwise set
+// and put back at once (another thread creating a file in that instant
+// would get 0 for its umask).
+mode_t currentUmask() {
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status) != nullptr)
+            found = sscanf(line, "Umask: %o", &value) == 1;
+        fclose(status);
+        if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+bool takePermissionOf(int32_t fd, const char* target) {
+    struct stat st;
+    const mode_t mode = stat(target, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    return fchmod(fd, mode) == 0;
+}
 
 bool replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
 

@@ -227,6 +227,28 @@ uint32_t processId() { return GetCurrentProcessId(); }
 
 // ---- DCF container
 
+bool randomBytes(void* buf, uint32_t n) {
+    // RtlGenRandom, exported by advapi32 as SystemFunction036.
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static const GenRandom gen = [] {
+        const HMODULE advapi = LoadLibraryA("advapi32.dll");
+        // Through void (*)(void), the type that converts to any other.
+        const auto any = advapi ? reinterpret_cast<void (*)()>(GetProcAddress(advapi, "SystemFunction036")) : nullptr;
+        return reinterpret_cast<GenRandom>(any);
+    }();
+    return gen != nullptr && gen(buf, n) != 0;
+}
+
+// Files on Windows carry the folder's access rules, not bits of their own;
+// an exclusive create never opens what is there, a link included.
+int32_t createPrivateFile(const char* path, bool* exists) {
+    const int fd = _open(path, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    *exists = fd < 0 && errno == EEXIST;
+    return fd;
+}
+
+bool takePermissionOf(int32_t, const char*) { return true; }
+
 bool replaceFile(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
