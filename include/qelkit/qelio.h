@@ -351,6 +351,7 @@ QEL_RESULT QELAPI qelPathStringGetFileExtension(QEL_PATHSTRING *ps, char *buf, u
 
 /* Truth values (1 done, 0 failed), as the file queries. */
 int32_t QELAPI qelFileRemove(const char *path);
+/* An existing newPath is refused (0) and both files are kept, on POSIX too. */
 int32_t QELAPI qelFileRename(const char *oldPath, const char *newPath);
 /* 0 when a file exists and overwrite is not exactly 1; else leaves an empty file. */
 int32_t QELAPI qelCreateZeroByteFile(const char *path, int32_t overwrite);

@@ -89,8 +89,8 @@ inline constexpr bool kDrivePaths = false;
 // One level; fails when it exists already.
 bool createDirectory(const char* path);
 bool removeFile(const char* path);
-// The run time's rename: on Windows it refuses an existing newPath, on POSIX
-// it replaces it.
+// Renames a file; an existing newPath is refused on both (the run time's
+// rename on Windows; posix.cpp tells how, and where the refusal has a window).
 bool renameFile(const char* oldPath, const char* newPath);
 // True when both paths name one existing file, under whatever names (links,
 // other spellings): same volume and file number on Windows, same device and

@@ -187,7 +187,20 @@ bool createDirectory(const char* path) { return mkdir(path, 0777) == 0; }
 // Like DeleteFileA, only files: unlink refuses directories.
 bool removeFile(const char* path) { return unlink(path) == 0; }
 
-bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
+// Refuses an existing newPath as Windows does, in one step where the kernel
+// and the file system can (renameat2 with RENAME_NOREPLACE). Elsewhere the
+// check comes first and the rename after it: an entry made at newPath in
+// between is replaced.
+bool renameFile(const char* oldPath, const char* newPath) {
+#ifdef SYS_renameat2
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, oldPath, AT_FDCWD, newPath, kNoReplace) == 0) return true;
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+    struct stat st;
+    if (lstat(newPath, &st) == 0 || errno != ENOENT) return false;
+    return rename(oldPath, newPath) == 0;
+}
 
 bool sameFile(const char* a, const char* b) {
     struct stat sa, sb;

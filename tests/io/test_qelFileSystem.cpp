@@ -355,6 +355,20 @@ TEST(FileSystem, RemoveRenameAndEmptyFiles) {
     EXPECT_TRUE(qelFileExist(h.c_str()));
     EXPECT_EQ(qelFileRename(f.c_str(), h.c_str()), 0);
     EXPECT_EQ(qelFileRename(nullptr, h.c_str()), 0);
+    // An existing new name is refused, and both files keep their contents.
+    qeltest::writeFile(g, "other");
+    EXPECT_EQ(qelFileRename(h.c_str(), g.c_str()), 0);
+    EXPECT_EQ(qeltest::readFile(h), "");
+    EXPECT_EQ(qeltest::readFile(g), "other");
+    EXPECT_EQ(qelFileRename(h.c_str(), base(dir).c_str()), 0);  // a folder is in the way too
+    EXPECT_TRUE(qelFileExist(h.c_str()));
+#ifndef _WIN32
+    const std::string link = dir.file("link");
+    std::filesystem::create_symlink(dir.file("nowhere"), link);  // a link to nothing is an entry
+    EXPECT_EQ(qelFileRename(h.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(qelFileExist(h.c_str()));
+#endif
 
     EXPECT_EQ(qelFileRemove(h.c_str()), 1);
     EXPECT_FALSE(qelFileExist(h.c_str()));
