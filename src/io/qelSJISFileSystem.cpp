@@ -37,7 +37,7 @@ bool foundAsFile(const char* path) {
     const intptr_t search = platform::findFirst(path, &entry);
     if (search == platform::kInvalidFind) return false;
     platform::findClose(search);
-    return (entry.attributes & 0x10) == 0;
+    return (entry.attributes & platform::kAttributeDirectory) == 0;
 }
 
 bool fileExists(const char* path) { return qelFileExist(path) || foundAsFile(path); }

@@ -101,24 +101,16 @@ uint32_t getCurrentDirectory(char* buf, uint32_t size) {
     return result;
 }
 
-namespace {
-// The Windows run time's open flags and permissions (see platform.h).
-constexpr uint32_t kWinWriteOnly = 0x0001, kWinReadWrite = 0x0002, kWinAppend = 0x0008,
-                   kWinRandom = 0x0010, kWinCreate = 0x0100, kWinTruncate = 0x0200,
-                   kWinExclusive = 0x0400;
-constexpr uint32_t kWinPermWrite = 0x0080, kWinPermRead = 0x0100;
-}  // namespace
-
 // Binary mode is the only mode here. Windows files are always readable and
 // _S_IWRITE only means "not read-only", so a created file gets 0666 (0444
 // without _S_IWRITE), less the umask.
 int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
-    int oflag = (flags & kWinReadWrite) ? O_RDWR : (flags & kWinWriteOnly) ? O_WRONLY : O_RDONLY;
-    if (flags & kWinAppend) oflag |= O_APPEND;
-    if (flags & kWinCreate) oflag |= O_CREAT;
-    if (flags & kWinTruncate) oflag |= O_TRUNC;
-    if (flags & kWinExclusive) oflag |= O_EXCL;
-    const mode_t mode = (permission & kWinPermWrite) ? 0666 : (permission & kWinPermRead) ? 0444 : 0;
+    int oflag = (flags & kOpenReadWrite) ? O_RDWR : (flags & kOpenWriteOnly) ? O_WRONLY : O_RDONLY;
+    if (flags & kOpenAppend) oflag |= O_APPEND;
+    if (flags & kOpenCreate) oflag |= O_CREAT;
+    if (flags & kOpenTruncate) oflag |= O_TRUNC;
+    if (flags & kOpenExclusive) oflag |= O_EXCL;
+    const mode_t mode = (permission & kPermissionWrite) ? 0666 : (permission & kPermissionRead) ? 0444 : 0;
     int fd;
     do {
         fd = open(path, oflag, mode);
@@ -131,7 +123,7 @@ int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
         errno = EISDIR;
         return -1;
     }
-    if (flags & kWinRandom) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    if (flags & kOpenRandom) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return fd;
 }
 
@@ -392,8 +384,8 @@ bool fillEntry(const char* fullName, const char* name, FindEntry* entry) {
     if (len >= sizeof entry->name || stat(fullName, &st) != 0) return false;
     memset(entry, 0, sizeof *entry);
     const bool isDir = S_ISDIR(st.st_mode);
-    entry->attributes = isDir ? 0x10 : 0x20;
-    if ((st.st_mode & S_IWUSR) == 0) entry->attributes |= 0x01;
+    entry->attributes = isDir ? kAttributeDirectory : kAttributeArchive;
+    if ((st.st_mode & S_IWUSR) == 0) entry->attributes |= kAttributeReadOnly;
     putTime(entry->times + 0, st.st_ctim);
     putTime(entry->times + 2, st.st_atim);
     putTime(entry->times + 4, st.st_mtim);

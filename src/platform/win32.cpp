@@ -90,6 +90,15 @@ uint32_t getCurrentDirectory(char* buf, uint32_t size) { return GetCurrentDirect
 // The run time's descriptor calls take the flags and permissions as they are.
 // A negative descriptor never reaches them, so that no invalid-parameter
 // handler can end the process.
+static_assert(kOpenWriteOnly == _O_WRONLY && kOpenReadWrite == _O_RDWR && kOpenAppend == _O_APPEND &&
+                  kOpenRandom == _O_RANDOM && kOpenCreate == _O_CREAT && kOpenTruncate == _O_TRUNC &&
+                  kOpenExclusive == _O_EXCL && kOpenBinary == _O_BINARY && kOpenReadOnly == _O_RDONLY,
+              "the descriptor layer's flags are the run time's");
+static_assert(kPermissionWrite == _S_IWRITE && kPermissionRead == _S_IREAD, "and its permissions");
+static_assert(kAttributeReadOnly == FILE_ATTRIBUTE_READONLY && kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+                  kAttributeArchive == FILE_ATTRIBUTE_ARCHIVE && kAttributeNormal == FILE_ATTRIBUTE_NORMAL,
+              "the directory search's attributes are the system's");
+
 int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
     return _open(path, static_cast<int>(flags), static_cast<int>(permission));
 }
@@ -242,7 +251,8 @@ bool randomBytes(void* buf, uint32_t n) {
 // Files on Windows carry the folder's access rules, not bits of their own;
 // an exclusive create never opens what is there, a link included.
 int32_t createPrivateFile(const char* path, bool* exists) {
-    const int fd = _open(path, _O_BINARY | _O_RDWR | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    const int fd = _open(path, kOpenBinary | kOpenReadWrite | kOpenCreate | kOpenExclusive,
+                         kPermissionRead | kPermissionWrite);
     *exists = fd < 0 && errno == EEXIST;
     return fd;
 }
