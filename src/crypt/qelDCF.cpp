@@ -155,7 +155,8 @@ QEL_RESULT QELAPI qelDCF01Write(QEL_DCF* dcf, const void* data, uint32_t length,
     uint32_t last = 0;
     for (uint32_t at = 0; at < length;) {
         const uint32_t n = length - at < kPieceBytes ? length - at : kPieceBytes;
-        std::memcpy(work, src + at, n);
+        // Data read into the work area itself is in place already.
+        if (src + at != work) std::memcpy(work, src + at, n);
         const QEL_RESULT r = writeWork(dcf, work, n, &last);
         if (pWritten) *pWritten = last;
         if (QELKIT_FAILED(r)) return r;
@@ -262,48 +263,35 @@ QEL_RESULT QELAPI qelFileToDCF01(const char* dcfPath, const char* sourcePath, co
     QEL_FILE64* source = qelAllocFile64(kReadSequential, sourcePath);
     if (source == nullptr) return eqelFailed;
     QEL_SNOW2* cipher = qelAllocSNOW2NoLimitKeyLength(password, passwordLength);
-    QEL_SHA512* sha = cipher ? qelAllocSHA512() : nullptr;
-    auto* work = static_cast<uint8_t*>(sha ? qelAllocate(kPieceBytes) : nullptr);
     // The DCF goes to a new file beside the DCF path and replaces it only
     // when complete: a failure leaves what the path held, and a DCF path that
     // names the source itself does not truncate the source before it is read.
+    // The record writes it, as it writes any DCF file.
     char* partial = nullptr;
-    QEL_FILE64* out = work ? qelkit::io::createBeside(dcfPath, &partial) : nullptr;
+    QEL_FILE64* out = cipher ? qelkit::io::createBeside(dcfPath, &partial) : nullptr;
+    QEL_STREAM* stream = out ? qelkit::io::streamOver(out) : nullptr;
+    QEL_DCF* dcf = stream ? qelAllocDCF_Version01_SNOW2(cipher, stream) : nullptr;
     QEL_RESULT r = eqelFailed;
-    if (out != nullptr) {
-        uint8_t header[kHeaderBytes] = {};
-        r = qelkit::io::writeAll(out, header, kHeaderBytes);
-        uint64_t count = 0;
-        while (QELKIT_SUCCEEDED(r)) {
+    if (dcf != nullptr) {
+        // The pieces are read into the record's own work area, where its
+        // write hashes and encrypts them.
+        uint8_t* work = qelBufferPointer(dcf->mBuffer);
+        r = eqelSucceeded;
+        for (;;) {
             uint32_t n = 0;
             r = qelFile64Read(source, work, kPieceBytes, &n);
             if (QELKIT_FAILED(r) || n == 0) break;
-            qelSHA512Load(sha, work, n);
-            qelSNOW2EncryptNoDestDOE(cipher, work, n);
-            r = qelkit::io::writeAll(out, work, n);
-            count += n;
+            r = qelDCF01Write(dcf, work, n, nullptr);
+            if (QELKIT_FAILED(r)) break;
         }
-        if (QELKIT_SUCCEEDED(r)) r = qelSHA512FinalDigest(sha, header, kDigestBytes);
-        if (QELKIT_SUCCEEDED(r)) {
-            store64le(header + kDigestBytes, count);
-            r = qelFile64Seek(out, 0, 0, eqelMemoryStreamSeekSet);
-            if (QELKIT_SUCCEEDED(r)) r = qelkit::io::writeAll(out, header, kHeaderBytes);
-        }
-        qelkit::wipe(header, sizeof header);
-        // Windows moves nothing onto a file that is open: the source goes first.
-        qelFreeFile64(&source);
-        r = qelkit::io::finishBeside(&out, &partial, dcfPath, r);
+        if (QELKIT_SUCCEEDED(r)) r = qelDCF01WriteFinal(dcf);
+        qelFreeDCF01(&dcf);
     }
-    if (work) {
-        qelkit::wipe(work, kPieceBytes);
-        qelFree(&work);
-    }
-    if (sha) {
-        qelkit::wipe(sha, sizeof *sha);
-        qelFreeSHA512(&sha);
-    }
+    qelkit::io::releaseStreamOver(&stream);
+    // Windows moves nothing onto a file that is open: the source goes first.
+    qelFreeFile64(&source);
+    if (out != nullptr) r = qelkit::io::finishBeside(&out, &partial, dcfPath, r);
     if (cipher) qelFreeSNOW2(&cipher);
-    if (source) qelFreeFile64(&source);
     return r;
 }
 

@@ -85,6 +85,21 @@ QEL_FILE64* createBeside(const char* target, char** partial) {
     return nullptr;
 }
 
+QEL_STREAM* streamOver(QEL_FILE64* file) {
+    auto* stream = static_cast<QEL_STREAM*>(qelAllocate(sizeof(QEL_STREAM)));
+    if (stream == nullptr) return nullptr;
+    stream->mKind = eqelStreamInitFile64;
+    stream->mConvertByteOrder = qelIsLittleEndian() ? 0 : 1;
+    stream->mMode = eqelStreamReadFully;
+    stream->mObject = file;
+    return stream;
+}
+
+// The record alone: qelFreeStream would close the borrowed file.
+void releaseStreamOver(QEL_STREAM** stream) {
+    if (*stream != nullptr) qelFree(stream);
+}
+
 QEL_RESULT writeAll(QEL_FILE64* file, const void* data, uint32_t n) {
     auto* p = static_cast<const uint8_t*>(data);
     while (n > 0) {

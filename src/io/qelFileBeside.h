@@ -14,6 +14,12 @@ namespace qelkit::io {
 // none can be made.
 QEL_FILE64* createBeside(const char* target, char** partial);
 
+// A little-endian stream of complete reads over file, as
+// qelAllocStreamFile64Type makes one, that borrows the file: released with
+// releaseStreamOver, the file stays open and the caller's. Null without memory.
+QEL_STREAM* streamOver(QEL_FILE64* file);
+void releaseStreamOver(QEL_STREAM** stream);
+
 // Writes all n bytes, or eqelFailed.
 QEL_RESULT writeAll(QEL_FILE64* file, const void* data, uint32_t n);
 
