@@ -16,6 +16,7 @@ namespace {
 
 using qeltest::sjis::walkChr;
 using qeltest::sjis::walkSet;
+using qeltest::sjis::walkTail;
 
 void check(bool ok) {
     if (!ok) __builtin_trap();
@@ -31,8 +32,8 @@ void searches(const std::string& text, const std::string& other, uint8_t param) 
     const std::string set = other.substr(0, param % 6);
     check(qelSJIS_StrChrSearchInStr(t, set.c_str()) == walkSet(text, set.c_str(), false));
     check(qelSJIS_StrChrSearchInStrLast(t, set.c_str()) == walkSet(text, set.c_str(), true));
-    const int32_t tail = qelSJIS_StrChrSearchTail(t, int32_t(param) - 8, ch);
-    check(tail >= -1 && tail <= int32_t(text.size()));
+    check(qelSJIS_StrChrSearchTail(t, int32_t(param) - 8, ch) == walkTail(text, int32_t(param) - 8, ch));
+    check(qelSJIS_StrChrSearchTail(t, int32_t(text.size()), ch) == walkTail(text, int32_t(text.size()), ch));
     if (!other.empty()) {
         // Both searches share their engines: the run time's search is the oracle.
         const char* hit = std::strstr(t, other.c_str());

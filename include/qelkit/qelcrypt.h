@@ -391,9 +391,16 @@ void QELAPI qelEasyVernamEncrypt(void *data, uint32_t length, uint32_t seed,
    block), so Init can follow at once. A caller may replace the three before
    Init (wide mode: a buffer of 1044 bytes and a query in 16-bit characters);
    a buffer it supplies stays its own. The probe file is named "secure_rand_temp_" and mProbeTag in
-   hexadecimal, ".tmp": the tag (process id, a sequence number and counter
-   bits, drawn at allocation) keeps generators apart and the name unknown in
-   advance. A generator is used by one thread at a time. */
+   hexadecimal, ".tmp": the tag (process id, a sequence number and 64 random
+   bits, drawn anew before every probe, so no name is opened twice) keeps
+   generators apart and the name unknown in advance. A generator is used by
+   one thread at a time.
+
+   The probe lies in a directory others can write to. The file system's
+   mOpen, given flags 0x42, must create a new file and nothing else: create
+   it exclusively (O_CREAT | O_EXCL, CREATE_NEW) and never through a link
+   (O_NOFOLLOW), failing when anything is at the name, so that an entry
+   planted there cannot turn the probe's write onto another file. */
 
 /* The temporary-directory query: writes the directory with a trailing
    separator and returns its length; with length 0 it returns the length it

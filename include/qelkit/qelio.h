@@ -242,9 +242,10 @@ int32_t QELCAPI qelIsSpace(int32_t c); /* 0x00, 0x09, 0x0A, 0x0D, 0x20 */
    double-byte character; lead bytes are compared. ch 0 finds the terminator. */
 int32_t QELAPI qelSJIS_StrChrSearch(const char *str, int32_t ch);
 int32_t QELAPI qelSJIS_StrChrSearchLast(const char *str, int32_t ch);
-/* The nearest such byte at or before pos, searching backwards and skipping
-   double-byte characters (lead and trail alike). A pos of 0 or less tests
-   index 0 only; a pos beyond the terminator starts at the terminator. */
+/* The nearest such byte at or before pos that is no byte of a double-byte
+   character (lead and trail alike), the characters counted from the start
+   of str. A pos of 0 or less tests index 0 only; a pos beyond the terminator
+   starts at the terminator. */
 int32_t QELAPI qelSJIS_StrChrSearchTail(const char *str, int32_t pos, int32_t ch);
 /* The first (last) byte of str that occurs in the terminated byte set set;
    neither byte of a double-byte character is looked at. */
@@ -265,8 +266,11 @@ int32_t QELAPI qelBMStrStr(const char *text, const char *pat);
  * Windows-style paths as Shift-JIS byte strings. Both separators count when
  * a path is searched; the byte functions write a back slash when they add
  * one. Buffers for absolute paths hold at least 522 bytes; the path-string
- * object and the joins take at most 259 bytes of path. docs/porting.md tells
- * how the model maps onto POSIX paths.
+ * object and the joins take at most 259 bytes of path from the caller. What
+ * the object then holds is the absolute form, which on POSIX may be longer
+ * (the current directory in front of a relative name): up to 521 bytes.
+ * Windows' own full-path call keeps it below 260.
+ * docs/porting.md tells how the model maps onto POSIX paths.
  */
 
 /* The class of the byte at index by a scan from the start: 0 single byte (or
@@ -347,6 +351,7 @@ QEL_RESULT QELAPI qelPathStringGetFileExtension(QEL_PATHSTRING *ps, char *buf, u
 
 /* Truth values (1 done, 0 failed), as the file queries. */
 int32_t QELAPI qelFileRemove(const char *path);
+/* An existing newPath is refused (0) and both files are kept, on POSIX too. */
 int32_t QELAPI qelFileRename(const char *oldPath, const char *newPath);
 /* 0 when a file exists and overwrite is not exactly 1; else leaves an empty file. */
 int32_t QELAPI qelCreateZeroByteFile(const char *path, int32_t overwrite);
@@ -367,9 +372,11 @@ int32_t QELAPI qelFileCopy(const char *dst, const char *src, int32_t overwrite);
 /* Copies src to dst in blocks of blockSize bytes (at least 1024), under a
    lock of its own when useLock is nonzero. With overwrite 0 an existing dst
    is left alone (0). A source smaller than one block moves in one read and
-   one write without a callback; a missing or empty source leaves an empty
-   dst (1). A cancelled or failed copy leaves the part written (0). A dst that
-   names src itself (under another name too) is left alone (0). */
+   one write without a callback; an empty source leaves an empty dst (1). A
+   src that is no plain file (missing, a folder, a device) copies nothing
+   and leaves dst as it was (0). A cancelled or failed copy leaves the part
+   written (0). A dst that names src itself (under another name too) is left
+   alone (0). */
 int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSize,
                              int32_t overwrite, int32_t useLock, QEL_FILECOPY_CALLBACK callback,
                              void *userData);
@@ -379,8 +386,9 @@ int32_t QELAPI qelFileCopyEx(const char *dst, const char *src, uint32_t blockSiz
    holding * ? " < > |: eqelFailed; empty: eqelArgumentError. */
 QEL_RESULT QELAPI qelCreateDirectory(const char *path);
 /* eqelSucceeded for equal bytes, eqelFailed for different ones or sizes;
-   eqelArgumentError when a path is no existing file, eqelLogicError when a
-   file cannot be read, eqelOutOfMemory. */
+   eqelArgumentError when a path is no existing plain file (a folder or a
+   device is none), eqelLogicError when a file cannot be read,
+   eqelOutOfMemory. */
 QEL_RESULT QELAPI qelFileBinaryCompare(const char *path1, const char *path2);
 /* Writes size bytes; bit 0 of flags clear refuses an existing file
    (eqelArgumentError). */

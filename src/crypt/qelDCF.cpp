@@ -11,10 +11,9 @@
 #include "core/qelHeap.h"
 #include "core/qelByteOrder.h"
 #include "io/qelFile64.h"
-#include "platform/platform.h"
+#include "io/qelFileBeside.h"
 
 namespace {
-namespace platform = qelkit::platform;
 using qelkit::load64le;
 using qelkit::store64le;
 
@@ -63,52 +62,6 @@ void decryptAndHash(QEL_DCF* dcf, uint8_t* data, uint32_t n) {
         at += k;
     }
     dcf->mCount += n;
-}
-
-// The name of a new file beside path, created exclusively so that nothing
-// already there is overwritten; null and fd -1 when none can be made.
-char* createBeside(const char* path, int32_t* fd) {
-    constexpr uint32_t kCreateNew = 0x8000 | 0x0001 | 0x0100 | 0x0400;  // binary, write, create, exclusive
-    constexpr uint32_t kReadWrite = 0x0100 | 0x0080;
-    static const char kSuffix[] = ".dcf-partial-";
-    *fd = -1;
-    const size_t length = std::strlen(path);
-    auto* name = static_cast<char*>(qelAllocate(static_cast<uint32_t>(length + sizeof kSuffix + 4)));
-    if (name == nullptr) return nullptr;
-    std::memcpy(name, path, length);
-    std::memcpy(name + length, kSuffix, sizeof kSuffix);
-    char* number = name + length + sizeof kSuffix - 1;
-    for (int i = 0; i < 1000; ++i) {
-        number[0] = static_cast<char>('0' + i / 100);
-        number[1] = static_cast<char>('0' + i / 10 % 10);
-        number[2] = static_cast<char>('0' + i % 10);
-        number[3] = 0;
-        *fd = platform::descriptorOpen(name, kCreateNew, kReadWrite);
-        if (*fd >= 0) return name;
-        if (qelFileAndFolderExist(name) == 0) break;  // not a name clash: the folder refuses
-    }
-    qelFree(&name);
-    return nullptr;
-}
-
-QEL_RESULT writeAll(int32_t fd, const uint8_t* data, uint32_t n) {
-    while (n > 0) {
-        const int32_t w = platform::descriptorWrite(fd, data, n);
-        if (w <= 0) return eqelFailed;
-        data += w;
-        n -= static_cast<uint32_t>(w);
-    }
-    return eqelSucceeded;
-}
-
-// Closes the new file and moves it onto path when result says it is
-// complete; otherwise removes it. The result, or the failure of those steps.
-QEL_RESULT finishBeside(int32_t fd, char** partial, const char* path, QEL_RESULT result) {
-    if (!platform::descriptorClose(fd) && QELKIT_SUCCEEDED(result)) result = eqelFailed;
-    if (QELKIT_SUCCEEDED(result) && !platform::replaceFile(*partial, path)) result = eqelFailed;
-    if (QELKIT_FAILED(result)) platform::removeFile(*partial);
-    qelFree(partial);
-    return result;
 }
 
 void release(QEL_DCF** dcf, QEL_SNOW2** cipher, QEL_STREAM** stream) {
@@ -202,7 +155,8 @@ QEL_RESULT QELAPI qelDCF01Write(QEL_DCF* dcf, const void* data, uint32_t length,
     uint32_t last = 0;
     for (uint32_t at = 0; at < length;) {
         const uint32_t n = length - at < kPieceBytes ? length - at : kPieceBytes;
-        std::memcpy(work, src + at, n);
+        // Data read into the work area itself is in place already.
+        if (src + at != work) std::memcpy(work, src + at, n);
         const QEL_RESULT r = writeWork(dcf, work, n, &last);
         if (pWritten) *pWritten = last;
         if (QELKIT_FAILED(r)) return r;
@@ -309,48 +263,35 @@ QEL_RESULT QELAPI qelFileToDCF01(const char* dcfPath, const char* sourcePath, co
     QEL_FILE64* source = qelAllocFile64(kReadSequential, sourcePath);
     if (source == nullptr) return eqelFailed;
     QEL_SNOW2* cipher = qelAllocSNOW2NoLimitKeyLength(password, passwordLength);
-    QEL_SHA512* sha = cipher ? qelAllocSHA512() : nullptr;
-    auto* work = static_cast<uint8_t*>(sha ? qelAllocate(kPieceBytes) : nullptr);
     // The DCF goes to a new file beside the DCF path and replaces it only
     // when complete: a failure leaves what the path held, and a DCF path that
     // names the source itself does not truncate the source before it is read.
-    int32_t fd = -1;
-    char* partial = work ? createBeside(dcfPath, &fd) : nullptr;
+    // The record writes it, as it writes any DCF file.
+    char* partial = nullptr;
+    QEL_FILE64* out = cipher ? qelkit::io::createBeside(dcfPath, &partial) : nullptr;
+    QEL_STREAM* stream = out ? qelkit::io::streamOver(out) : nullptr;
+    QEL_DCF* dcf = stream ? qelAllocDCF_Version01_SNOW2(cipher, stream) : nullptr;
     QEL_RESULT r = eqelFailed;
-    if (partial != nullptr) {
-        uint8_t header[kHeaderBytes] = {};
-        r = writeAll(fd, header, kHeaderBytes);
-        uint64_t count = 0;
-        while (QELKIT_SUCCEEDED(r)) {
+    if (dcf != nullptr) {
+        // The pieces are read into the record's own work area, where its
+        // write hashes and encrypts them.
+        uint8_t* work = qelBufferPointer(dcf->mBuffer);
+        r = eqelSucceeded;
+        for (;;) {
             uint32_t n = 0;
             r = qelFile64Read(source, work, kPieceBytes, &n);
             if (QELKIT_FAILED(r) || n == 0) break;
-            qelSHA512Load(sha, work, n);
-            qelSNOW2EncryptNoDestDOE(cipher, work, n);
-            r = writeAll(fd, work, n);
-            count += n;
+            r = qelDCF01Write(dcf, work, n, nullptr);
+            if (QELKIT_FAILED(r)) break;
         }
-        if (QELKIT_SUCCEEDED(r)) r = qelSHA512FinalDigest(sha, header, kDigestBytes);
-        if (QELKIT_SUCCEEDED(r)) {
-            store64le(header + kDigestBytes, count);
-            r = platform::descriptorSeek(fd, 0, eqelMemoryStreamSeekSet) ? writeAll(fd, header, kHeaderBytes)
-                                                                         : eqelFailed;
-        }
-        qelkit::wipe(header, sizeof header);
-        // Windows moves nothing onto a file that is open: the source goes first.
-        qelFreeFile64(&source);
-        r = finishBeside(fd, &partial, dcfPath, r);
+        if (QELKIT_SUCCEEDED(r)) r = qelDCF01WriteFinal(dcf);
+        qelFreeDCF01(&dcf);
     }
-    if (work) {
-        qelkit::wipe(work, kPieceBytes);
-        qelFree(&work);
-    }
-    if (sha) {
-        qelkit::wipe(sha, sizeof *sha);
-        qelFreeSHA512(&sha);
-    }
+    qelkit::io::releaseStreamOver(&stream);
+    // Windows moves nothing onto a file that is open: the source goes first.
+    qelFreeFile64(&source);
+    if (out != nullptr) r = qelkit::io::finishBeside(&out, &partial, dcfPath, r);
     if (cipher) qelFreeSNOW2(&cipher);
-    if (source) qelFreeFile64(&source);
     return r;
 }
 
@@ -363,16 +304,16 @@ QEL_RESULT QELAPI qelDCF01ToFile(const char* outputPath, const char* dcfPath, co
     // The plain data goes to a new file beside the output, which replaces the
     // output only once length and digest have matched: a wrong password or a
     // damaged file leaves the output path as it was.
-    int32_t fd = -1;
-    char* partial = dcf ? createBeside(outputPath, &fd) : nullptr;
+    char* partial = nullptr;
+    QEL_FILE64* out = dcf ? qelkit::io::createBeside(outputPath, &partial) : nullptr;
     QEL_RESULT r = eqelFailed;
-    if (partial != nullptr) {
+    if (out != nullptr) {
         uint8_t* work = qelBufferPointer(dcf->mBuffer);
         for (;;) {
             uint32_t n = 0;
             r = qelDCF01Read(dcf, work, kPieceBytes, &n);
             if (r != eqelSucceeded && r != eqelEndOfStream) break;
-            const QEL_RESULT w = writeAll(fd, work, n);
+            const QEL_RESULT w = qelkit::io::writeAll(out, work, n);
             if (QELKIT_FAILED(w)) {
                 r = w;
                 break;
@@ -384,7 +325,7 @@ QEL_RESULT QELAPI qelDCF01ToFile(const char* outputPath, const char* dcfPath, co
         }
         // Windows moves nothing onto a file that is open: the DCF file goes first.
         release(&dcf, &cipher, &stream);
-        r = finishBeside(fd, &partial, outputPath, r);
+        r = qelkit::io::finishBeside(&out, &partial, outputPath, r);
     }
     release(&dcf, &cipher, &stream);
     return r;

@@ -64,7 +64,8 @@ uint64_t mix64(uint64_t z) {
 
 // The probe's name: the fixed prefix, the tag in hexadecimal and the suffix.
 // The tag tells generators apart (the process id, a sequence number within
-// the process) and keeps the name from being known in advance (counter bits).
+// the process) and keeps the name from being known in advance (random bits,
+// new for every probe).
 template <class Char>
 void probeName(const uint32_t (&tag)[4], Char* out) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -77,9 +78,43 @@ void probeName(const uint32_t (&tag)[4], Char* out) {
 }
 constexpr uint32_t kProbeNameLength = sizeof kProbePrefix - 1 + 32 + sizeof kProbeSuffix - 1;
 
+// New random bits of the tag for every probe, from the system's generator
+// (the counter's where it has none).
+void drawTag(uint32_t (&tag)[4]) {
+    uint32_t bits[2];
+    if (!platform::randomBytes(bits, sizeof bits)) {
+        const uint64_t noise = mix64(srr::counter() ^ (uint64_t(tag[2]) << 32 | tag[3]));
+        bits[0] = uint32_t(noise >> 32);
+        bits[1] = uint32_t(noise);
+    }
+    tag[2] = bits[0];
+    tag[3] = bits[1];
+}
+
+// Puts a new name at the end of the probe path, where Init put the first:
+// a name seen in the temporary directory is never opened again, so an entry
+// planted there (a link to another file) is left alone. A path that does not
+// end in a probe name (no Init yet) stays as it is.
+template <class Char>
+void renameProbe(QEL_SEMI_REAL_RANDOM* r) {
+    auto* path = static_cast<Char*>(r->pPath);
+    size_t n = 0;
+    while (n < kPathCapacity / sizeof(Char) && path[n] != 0) ++n;
+    if (n < kProbeNameLength) return;
+    Char* name = path + n - kProbeNameLength;
+    for (size_t k = 0; k + 1 < sizeof kProbePrefix; ++k)
+        if (name[k] != Char(kProbePrefix[k])) return;
+    drawTag(r->mProbeTag);
+    probeName(r->mProbeTag, name);
+}
+
 // One sample: the low 32 bits of the counter before and after the probe,
 // XORed. False when the probe file cannot be opened.
 bool sample(QEL_SEMI_REAL_RANDOM* r, uint32_t* value) {
+    if (r->mWide)
+        renameProbe<uint16_t>(r);
+    else
+        renameProbe<char>(r);
     const uint32_t t0 = uint32_t(srr::counter());
     const char* path = static_cast<const char*>(r->pPath);
     if (qelGenericFileSystemOpen(r->mFileSystem, kOpenFlags, path) != eqelSucceeded) return false;
@@ -140,6 +175,7 @@ QEL_SEMI_REAL_RANDOM* QELAPI qelAllocSemiRealRandomFromGFS(QEL_GENERIC_FILESYSTE
     r->mProbeTag[1] = sequence.fetch_add(1, std::memory_order_relaxed);
     r->mProbeTag[2] = uint32_t(noise >> 32);
     r->mProbeTag[3] = uint32_t(noise);
+    drawTag(r->mProbeTag);
     return r;
 }
 

@@ -13,7 +13,8 @@ namespace platform = qelkit::platform;
 static_assert(sizeof(QEL_FIND_DATA) == sizeof(platform::FindEntry), "one layout for the entry");
 
 constexpr intptr_t kClosed = platform::kInvalidFind;
-constexpr uint32_t kDirectory = 0x10, kNormal = 0x80, kReadOnly = 0x01;
+constexpr uint32_t kDirectory = platform::kAttributeDirectory, kNormal = platform::kAttributeNormal,
+                   kReadOnly = platform::kAttributeReadOnly;
 
 platform::FindEntry* entryOf(QEL_FINDFILE* ff) {
     return reinterpret_cast<platform::FindEntry*>(&ff->mFindData);

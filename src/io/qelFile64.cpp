@@ -16,11 +16,15 @@ struct OpenMode {
 };
 
 // The run time's open flags and permissions for each open flag (binary and
-// random access throughout; see platform.h for the bits).
-constexpr OpenMode kRead{0x8010, 0x100};       // read only, must exist
-constexpr OpenMode kWrite{0x8311, 0x80};       // write only, created or truncated
-constexpr OpenMode kReadWrite{0x8012, 0x180};  // read and write, must exist
-constexpr OpenMode kDefault{0x8000, 0};        // read only
+// random access throughout).
+using namespace platform;
+constexpr OpenMode kRead{kOpenBinary | kOpenRandom | kOpenReadOnly, kPermissionRead};  // must exist
+constexpr OpenMode kWrite{kOpenBinary | kOpenRandom | kOpenWriteOnly | kOpenCreate | kOpenTruncate, kPermissionWrite};
+constexpr OpenMode kReadWrite{kOpenBinary | kOpenRandom | kOpenReadWrite,
+                              kPermissionRead | kPermissionWrite};  // must exist
+constexpr OpenMode kDefault{kOpenBinary | kOpenReadOnly, 0};
+static_assert(kRead.flags == 0x8010 && kWrite.flags == 0x8311 && kReadWrite.flags == 0x8012,
+              "the run time's values, as programs built on them expect");
 
 constexpr OpenMode openMode(uint32_t flags) {
     return (flags & 1) ? kRead : (flags & 2) ? kWrite : (flags & 4) ? kReadWrite : kDefault;
@@ -39,6 +43,12 @@ QEL_FILE64* QELAPI qelAllocFile64(uint32_t flags, const char* path) {
         qelFree(&file);
         return nullptr;
     }
+    return file;
+}
+
+QEL_FILE64* QELAPI qelAllocFile64OverDescriptor(int32_t descriptor) {
+    auto* file = static_cast<QEL_FILE64*>(qelAllocate(sizeof(QEL_FILE64)));
+    if (file != nullptr) file->mHandle = descriptor;
     return file;
 }
 

@@ -17,7 +17,7 @@ namespace {
 namespace platform = qelkit::platform;
 
 constexpr uint32_t kAbsoluteBufferSize = 522;  // every absolute path is built in one of these
-constexpr uint32_t kPathLimit = 260;           // the object takes at most 259 bytes of path
+constexpr uint32_t kPathLimit = 260;           // the object takes at most 259 bytes of path from the caller
 constexpr uint32_t kObjectCapacity = 523;
 constexpr char kSep = platform::kSeparator;
 
@@ -36,6 +36,25 @@ int32_t nextSeparator(const char* p, uint32_t from) {
 uint32_t elementLength(const char* p, uint32_t pos, uint32_t len) {
     const int32_t k = qelSJIS_SearchPathSep(p + pos);
     return k < 0 ? len - pos : static_cast<uint32_t>(k);
+}
+
+// name after the directory in buf (len bytes), with sep between them
+// unless the directory ends in a separator.
+QEL_RESULT concatenate(char* buf, uint32_t len, uint32_t size, const char* name, char sep) {
+    if (buf == nullptr || name == nullptr) return eqelArgumentError;
+    if (uint64_t(len) + 2 > size) return eqelFailed;
+    uint32_t present = len;
+    if (!qelIsTailPathSep(buf, len)) {
+        buf[present++] = sep;
+        buf[present] = '\0';
+    }
+    return qel_strcat_amap(buf, size, present, name, static_cast<uint32_t>(std::strlen(name)));
+}
+
+QEL_RESULT currentDirectoryConcatenate(char* buf, uint32_t size, const char* name, char sep) {
+    if (buf == nullptr || name == nullptr) return eqelArgumentError;
+    if (!qelGetCurrentDirectory(buf, size)) return eqelFailed;
+    return concatenate(buf, static_cast<uint32_t>(std::strlen(buf)), size, name, sep);
 }
 
 }  // namespace
@@ -97,16 +116,11 @@ QEL_RESULT QELAPI qelPushBackPathSep(char* buf, uint32_t len, uint32_t size) {
 }
 
 QEL_RESULT QELAPI qelDirectoryConcatenate(char* buf, uint32_t len, uint32_t size, const char* name) {
-    if (buf == nullptr || name == nullptr) return eqelArgumentError;
-    if (uint64_t(len) + 2 > size) return eqelFailed;
-    const uint32_t present = qelPushBackPathSep(buf, len, size) == eqelSucceeded ? len + 1 : len;
-    return qel_strcat_amap(buf, size, present, name, static_cast<uint32_t>(std::strlen(name)));
+    return concatenate(buf, len, size, name, '\\');
 }
 
 QEL_RESULT QELAPI qelCurrentDirectoryConcatenate(char* buf, uint32_t size, const char* name) {
-    if (buf == nullptr || name == nullptr) return eqelArgumentError;
-    if (!qelGetCurrentDirectory(buf, size)) return eqelFailed;
-    return qelDirectoryConcatenate(buf, static_cast<uint32_t>(std::strlen(buf)), size, name);
+    return currentDirectoryConcatenate(buf, size, name, '\\');
 }
 
 QEL_RESULT QELAPI qelToAbsolutelyPath(char* dst, uint32_t dstSize, const char* p, uint32_t) {
@@ -117,7 +131,10 @@ QEL_RESULT QELAPI qelToAbsolutelyPath(char* dst, uint32_t dstSize, const char* p
     char* joined = static_cast<char*>(qelAllocate(kAbsoluteBufferSize));
     if (joined == nullptr) return eqelOutOfMemory;
     // A name cut to fit would normalise to another path: that is a failure.
-    QEL_RESULT r = qelCurrentDirectoryConcatenate(joined, kAbsoluteBufferSize, p);
+    // Joined with the system's own separator: after a POSIX directory whose
+    // name ends in a byte of the lead class (the last byte of a UTF-8 kana,
+    // say) a back slash would be read as its second byte.
+    QEL_RESULT r = currentDirectoryConcatenate(joined, kAbsoluteBufferSize, p, kSep);
     if (r == eqelSucceeded) r = platform::fullPath(dst, dstSize, joined) ? eqelSucceeded : eqelFailed;
     else r = eqelFailed;
     qelFree(&joined);

@@ -6,10 +6,11 @@
 // no lead byte (which always ends a character); an odd number of them means
 // the last one starts a character that takes the byte as its trail byte.
 // Lead bytes are trail bytes too, so within such a run they pair up from its
-// start. Two engines use this: one lets the C library find candidates
-// (strchr, strpbrk) and walks back from each, which stays linear because a
-// candidate is never a lead byte and so ends the next walk at the latest;
-// the other works out the character starts of whole blocks with bit masks.
+// start. Two kinds of path use this: one lets the C library find
+// candidates (strchr, strpbrk) and walks back from each, which stays linear
+// because a candidate is never a lead byte and so ends the next walk at the
+// latest; the others (io/qelSJIS_x86.cpp) work out the character starts of
+// whole blocks with bit masks.
 // Byte values that cannot be trail bytes need no check at all; characters
 // that are lead bytes themselves are searched for byte by byte.
 #include "io/qelSJIS.h"
@@ -17,25 +18,14 @@
 #include <qelkit/qelcore.h>
 #include <qelkit/qelio.h>
 
-#include <array>
 #include <cstring>
-#include <utility>
-
-#include "core/qelCpuFeatures.h"
-
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 using qelkit::sjis::isLead;
 using qelkit::sjis::isTrail;
+using qelkit::sjis::kPiece;
 
 const uint8_t* bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
-
-// The searches measure the text piece by piece, each piece still in the
-// cache when it is searched.
-constexpr size_t kPiece = 16384;
 
 // True when the byte at j (a byte that is no lead byte) is the trail byte of
 // a double-byte character.
@@ -65,6 +55,20 @@ int32_t lastByWalk(const uint8_t* s, uint8_t ch) {
         if (c == 0) return found;
         if (isLead(c) && isTrail(s[i + 1])) ++i;
     }
+}
+
+// The last byte equal to ch at or before limit that is no byte of a
+// double-byte character.
+int32_t tailByWalk(const uint8_t* s, size_t limit, uint8_t ch) {
+    int32_t found = -1;
+    for (size_t i = 0; i <= limit; ++i) {
+        if (isLead(s[i]) && isTrail(s[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (s[i] == ch) found = static_cast<int32_t>(i);
+    }
+    return found;
 }
 
 // Set scans: neither byte of a double-byte character is compared.
@@ -107,13 +111,9 @@ int32_t byCandidates(const char* str, bool last, Find find) {
     }
 }
 
-// ---- the same searches sixteen bytes at a time
+}  // namespace
 
-// Up to four byte values, none of them a lead byte nor the terminator.
-struct ByteSet {
-    uint8_t value[4];
-    unsigned count;
-};
+namespace qelkit::sjis {
 
 bool makeByteSet(const char* set, ByteSet* out) {
     out->count = 0;
@@ -125,311 +125,9 @@ bool makeByteSet(const char* set, ByteSet* out) {
     return out->count != 0;
 }
 
-bool inByteSet(const ByteSet& set, uint8_t c) {
-    for (unsigned k = 0; k < set.count; ++k)
-        if (set.value[k] == c) return true;
-    return false;
-}
-
-#if defined(__i386__) || defined(__x86_64__)
-// The bytes of v that lie in lo..hi, as a vector of 0xFF and 0.
-__attribute__((target("sse2"))) inline __m128i inRange(__m128i v, uint8_t lo, uint8_t hi) {
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-    const __m128i width = _mm_set1_epi8(static_cast<char>(hi - lo));
-    return _mm_cmpeq_epi8(_mm_min_epu8(t, width), t);
-}
-
-// Scans s[0, n) (s[n] is readable) for bytes of the set that are not the
-// second byte of a double-byte character; *trail tells whether s[0] is one,
-// and on return whether s[n] is. The first match, or the last with last set.
-//
-// Per block: C marks the lead bytes followed by a trail byte. Within a run of
-// such bytes the characters pair up from the run's start (a run starts at a
-// character boundary, its previous byte starting no character that reaches
-// into it), so the characters start at the even offsets of each run; adding
-// a run's start bit to the run clears it and so picks out the runs that
-// start at even positions.
-__attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t scanSse2(const uint8_t* s, size_t n, bool* trail,
-                                                                     bool last, const ByteSet& set) {
-    __m128i want[4];
-    for (unsigned k = 0; k < 4; ++k) want[k] = _mm_set1_epi8(static_cast<char>(set.value[k < set.count ? k : 0]));
-    int64_t found = -1;
-    uint32_t carry = *trail ? 1u : 0u;
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 1));
-        __m128i eq = _mm_cmpeq_epi8(a, want[0]);
-        for (unsigned k = 1; k < set.count; ++k) eq = _mm_or_si128(eq, _mm_cmpeq_epi8(a, want[k]));
-        uint32_t match = static_cast<uint32_t>(_mm_movemask_epi8(eq));
-        const __m128i lead = inRange(_mm_xor_si128(a, _mm_set1_epi8(0x20)), 0xA1, 0xD5);
-        const __m128i trailNext = _mm_or_si128(inRange(b, 0x40, 0x7E), inRange(b, 0x80, 0xFC));
-        const uint32_t c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(lead, trailNext))) & ~carry;
-        if (c != 0) {
-            const uint32_t starts = c & ~(c << 1);
-            const uint32_t evenRuns = c & ~(c + (starts & 0x5555u));
-            const uint32_t pairs = (evenRuns & 0x5555u) | (c & ~evenRuns & 0xAAAAu);
-            match &= ~((pairs << 1) | carry);
-            carry = (pairs >> 15) & 1u;
-        } else {
-            match &= ~carry;
-            carry = 0;
-        }
-        match &= 0xFFFFu;
-        if (match != 0) {
-            if (!last) return static_cast<int64_t>(i) + __builtin_ctz(match);
-            found = static_cast<int64_t>(i) + 31 - __builtin_clz(match);
-        }
-    }
-    bool tr = carry != 0;
-    for (; i < n; ++i) {
-        if (tr) {
-            tr = false;
-            continue;
-        }
-        if (inByteSet(set, s[i])) {
-            if (!last) return static_cast<int64_t>(i);
-            found = static_cast<int64_t>(i);
-        }
-        tr = isLead(s[i]) && isTrail(s[i + 1]);
-    }
-    *trail = tr;
-    return found;
-}
-
-// Two masks of 0xFF/0 bytes, 32 bytes each, into one bit per byte.
-__attribute__((target("avx2"))) inline uint64_t bits64(__m256i lo, __m256i hi) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
-           (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
-}
-
-// The lead bytes 0x81-0x9F and 0xE0-0xF5: the xor makes them 0xA1-0xD5 and
-// the subtraction moves that range to the bottom of the signed bytes, below
-// -75, so one signed comparison tells.
-__attribute__((target("avx2"))) inline __m256i leadBytes(__m256i v) {
-    const __m256i x = _mm256_sub_epi8(_mm256_xor_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8(0x21));
-    return _mm256_cmpgt_epi8(_mm256_set1_epi8(-75), x);
-}
-
-// The second bytes of the double-byte characters of a block, from its lead
-// bytes, when the block's first byte starts a character.
-//
-// A run of lead bytes starts at a character boundary (the byte in front of it
-// is no lead byte and so ends a character), and every lead byte is a trail
-// byte too, so the pairs inside a run follow from its start alone: the bytes
-// at odd distances from the start are second bytes, and so is the byte behind
-// a run of odd length. Adding the starts of the runs that begin at odd
-// positions to the runs carries them to their ends, which turns the parity of
-// those runs over in one step.
-inline uint64_t secondBytes(uint64_t lead) {
-    constexpr uint64_t kEven = 0x5555555555555555ull;
-    const uint64_t follows = lead << 1;
-    const uint64_t evenRuns = (lead & ~kEven & ~follows) + lead;
-    return (kEven ^ (evenRuns << 1)) & follows;
-}
-
-// When the block's first byte is the second byte of a character that began
-// in the block before, the parity of the block's first run of lead bytes (or,
-// without one, of that byte alone) is turned over: the bits from 0 up to the
-// byte behind the run.
-inline uint64_t firstRun(uint64_t lead) { return (lead + 1) ^ lead; }
-
-// The scan in one pass over aligned 64-byte blocks, for a set of Trails
-// values that can be second bytes and Others that cannot. An aligned block
-// never crosses a page, so the block that holds the terminator can be read
-// whole; the bytes behind the terminator (and in front of the string) are
-// masked out. Blocks go two at a time, with one test for both, taken only
-// where a terminator or a match is.
-//
-// The pairs are worked out from the lead bytes alone, without asking whether
-// the byte behind the last lead byte of a run is a trail byte: where it is
-// not, it is taken for the second byte of a character although it stands
-// alone. That is harmless for a byte that cannot be a trail byte anyway, so
-// only the set's trail-byte values are masked by the pairs; the others count
-// wherever they stand, and the byte after such a wrongly paired one starts a
-// character either way, as it is no lead byte.
-template <unsigned Trails, unsigned Others>
-struct SetScanAvx2 {
-    __m256i wantTrail[Trails ? Trails : 1], wantOther[Others ? Others : 1];
-    // All ones when the next block's first byte is a second byte, else 0.
-    uint64_t carry = 0;
-
-    // The matches of the block at p, in front of any terminator or not; the
-    // bits outside valid are no part of the string.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline uint64_t matches(const uint8_t* p, uint64_t valid) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        uint64_t match = 0;
-        if constexpr (Trails != 0) {
-            __m256i tLo = _mm256_cmpeq_epi8(lo, wantTrail[0]), tHi = _mm256_cmpeq_epi8(hi, wantTrail[0]);
-            for (unsigned k = 1; k < Trails; ++k) {
-                tLo = _mm256_or_si256(tLo, _mm256_cmpeq_epi8(lo, wantTrail[k]));
-                tHi = _mm256_or_si256(tHi, _mm256_cmpeq_epi8(hi, wantTrail[k]));
-            }
-            const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & valid;
-            // The carry enters last, so that all that waits for the block
-            // before is a few operations.
-            const uint64_t hidden = secondBytes(lead) ^ (firstRun(lead) & carry);
-            carry = static_cast<uint64_t>(static_cast<int64_t>(lead & ~hidden) >> 63);
-            match = bits64(tLo, tHi) & ~hidden;
-        }
-        if constexpr (Others != 0) {
-            __m256i oLo = _mm256_cmpeq_epi8(lo, wantOther[0]), oHi = _mm256_cmpeq_epi8(hi, wantOther[0]);
-            for (unsigned k = 1; k < Others; ++k) {
-                oLo = _mm256_or_si256(oLo, _mm256_cmpeq_epi8(lo, wantOther[k]));
-                oHi = _mm256_or_si256(oHi, _mm256_cmpeq_epi8(hi, wantOther[k]));
-            }
-            match |= bits64(oLo, oHi);
-        }
-        return match & valid;
-    }
-
-    // Nonzero when the block at p (or the two blocks from p) hold a zero byte.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZero(const uint8_t* p) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        return static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
-    }
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZeroInTwo(const uint8_t* p) {
-        __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        for (int k = 32; k < 128; k += 32)
-            v = _mm256_min_epu8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + k)));
-        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
-    }
-
-    // Takes the matches m of the block at p (bits outside valid no part of
-    // the string) for the answer: true when the scan ends here, with the
-    // index in *result.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline bool settle(const uint8_t* p, uint64_t m,
-                                                                               uint64_t valid, int64_t* result) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i zero = _mm256_setzero_si256();
-        const uint64_t z = bits64(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) & valid;
-        m &= ~z & (z - 1);  // in front of the first terminator; all without one
-        if (m != 0) {
-            // Negative in the first block, which begins in front of the string.
-            const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)) - static_cast<int64_t>(start);
-            if (!last) {
-                *result = base + __builtin_ctzll(m);
-                return true;
-            }
-            found = base + 63 - __builtin_clzll(m);
-        }
-        *result = found;
-        return z != 0;
-    }
-
-    uintptr_t start;
-    bool last;
-    int64_t found = -1;
-};
-
-template <unsigned Trails, unsigned Others>
-__attribute__((target("avx2,bmi,bmi2"), no_sanitize("address"))) QELKIT_ALIGN_STACK int64_t scanAvx2(
-    const char* str, const uint8_t* trailValues, const uint8_t* otherValues, bool last) {
-    using Scan = SetScanAvx2<Trails, Others>;
-    Scan scan;
-    for (unsigned k = 0; k < Trails; ++k) scan.wantTrail[k] = _mm256_set1_epi8(static_cast<char>(trailValues[k]));
-    for (unsigned k = 0; k < Others; ++k) scan.wantOther[k] = _mm256_set1_epi8(static_cast<char>(otherValues[k]));
-    scan.start = reinterpret_cast<uintptr_t>(str);
-    scan.last = last;
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(scan.start & ~uintptr_t(63));
-    constexpr uint64_t kAll = ~uint64_t(0);
-    int64_t result;
-    // The first block, which may begin in front of the string.
-    const uint64_t valid = kAll << (scan.start & 63);
-    const uint64_t m0 = scan.matches(block, valid);
-    if ((m0 | Scan::anyZero(block)) != 0 && scan.settle(block, m0, valid, &result)) return result;
-    block += 64;
-    // An odd block, so that the rest go in pairs from a 128-byte boundary
-    // (a pair never crosses a page then either).
-    if (reinterpret_cast<uintptr_t>(block) & 64) {
-        const uint64_t m = scan.matches(block, kAll);
-        if ((m | Scan::anyZero(block)) != 0 && scan.settle(block, m, kAll, &result)) return result;
-        block += 64;
-    }
-    for (;; block += 128) {
-        const uint64_t m1 = scan.matches(block, kAll);
-        const uint64_t m2 = scan.matches(block + 64, kAll);
-        if ((m1 | m2 | Scan::anyZeroInTwo(block)) == 0) continue;
-        if (scan.settle(block, m1, kAll, &result) || scan.settle(block + 64, m2, kAll, &result)) return result;
-    }
-}
-
-using ScanAvx2 = int64_t (*)(const char*, const uint8_t*, const uint8_t*, bool);
-
-// One scan for each split of up to four values, by Trails * 5 + Others.
-template <size_t... I>
-constexpr auto scanAvx2Table(std::index_sequence<I...>) {
-    return std::array<ScanAvx2, sizeof...(I)>{scanAvx2<I / 5, I % 5>...};
-}
-constexpr auto kScanAvx2 = scanAvx2Table(std::make_index_sequence<25>());
-
-int64_t scanAvx2(const char* str, const ByteSet& set, bool last) {
-    uint8_t trails[4], others[4];
-    unsigned t = 0, o = 0;
-    for (unsigned k = 0; k < set.count; ++k) {
-        if (isTrail(set.value[k]))
-            trails[t++] = set.value[k];
-        else
-            others[o++] = set.value[k];
-    }
-    return kScanAvx2[t * 5 + o](str, trails, others, last);
-}
-
-// The scan over the whole string, piece by piece as the substring search
-// does.
-int64_t scanPiecesSse2(const char* str, const ByteSet& set, bool last) {
-    const uint8_t* s = bytes(str);
-    bool trail = false;
-    int64_t found = -1;
-    for (size_t pos = 0;; pos += kPiece) {
-        const size_t len = strnlen(str + pos, kPiece);
-        const int64_t at = scanSse2(s + pos, len, &trail, last, set);
-        if (at >= 0) {
-            found = static_cast<int64_t>(pos) + at;
-            if (!last) return found;
-        }
-        if (len < kPiece) return found;
-    }
-}
-#endif
-
-// The engines over one signature: set is a terminated set of one to four
-// bytes, none of them a lead byte.
 int64_t setScanCandidates(const char* str, const char* set, bool last) {
     return byCandidates(str, last, [set](const char* p) { return std::strpbrk(p, set); });
 }
-
-#if defined(__i386__) || defined(__x86_64__)
-int64_t setScanSse2(const char* str, const char* set, bool last) {
-    ByteSet bs;
-    return makeByteSet(set, &bs) ? scanPiecesSse2(str, bs, last) : setScanCandidates(str, set, last);
-}
-
-int64_t setScanAvx2(const char* str, const char* set, bool last) {
-    ByteSet bs;
-    return makeByteSet(set, &bs) ? scanAvx2(str, bs, last) : setScanCandidates(str, set, last);
-}
-#endif
-
-// The set search itself: the fastest engine this processor runs; a set with
-// a lead byte in it (whose characters the search must not split either) or
-// with more than four bytes goes the plain ways.
-int32_t setSearch(const char* str, const char* set, bool last) {
-    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, last);
-    if (set[0] == 0) return -1;
-    using namespace qelkit::sjis;
-    SetScan scan = setScanCandidates;
-    if (std::strlen(set) <= 4)
-        for (size_t e = 0; e < kSetScanEngineCount; ++e)
-            if (qelkit::cpuHas(kSetScanEngines[e].features)) scan = kSetScanEngines[e].scan;
-    return static_cast<int32_t>(scan(str, set, last));
-}
-
-// ---- substring search
 
 // Horspool's search over a text of known length.
 int64_t horspool(const uint8_t* text, size_t n, const uint8_t* pat, size_t m) {
@@ -445,93 +143,34 @@ int64_t horspool(const uint8_t* text, size_t n, const uint8_t* pat, size_t m) {
     return -1;
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-// The full comparisons of the candidates in a mask of window positions from i.
-int64_t verifyCandidates(const uint8_t* text, size_t i, uint32_t mask, const uint8_t* pat, size_t m) {
-    while (mask != 0) {
-        const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
-        if (std::memcmp(text + i + bit + 1, pat + 1, m - 2) == 0) return static_cast<int64_t>(i + bit);
-        mask &= mask - 1;
-    }
-    return -1;
-}
-
-// Sixteen window positions at a time: a position is a candidate when both its
-// first and its last byte agree with the pattern's, which on text is rare
-// enough that the full comparison hardly ever runs. Every load stays inside
-// the text; the last positions go to Horspool.
-__attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t firstLastSse2(const uint8_t* text,
-                                                                           size_t n,
-                                                                           const uint8_t* pat,
-                                                                           size_t m) {
-    if (m > n) return -1;
-    const __m128i first = _mm_set1_epi8(static_cast<char>(pat[0]));
-    const __m128i lastByte = _mm_set1_epi8(static_cast<char>(pat[m - 1]));
-    size_t i = 0;
-    for (; i + m - 1 + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
-        const int64_t at = verifyCandidates(text, i, mask, pat, m);
-        if (at >= 0) return at;
-    }
-    const int64_t rest = horspool(text + i, n - i, pat, m);
-    return rest < 0 ? -1 : static_cast<int64_t>(i) + rest;
-}
-
-// The same on 32 window positions at a time, two blocks per round.
-__attribute__((target("avx2"))) inline uint32_t candidatesAvx2(const uint8_t* text, size_t i, size_t m,
-                                                               __m256i first, __m256i lastByte) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + m - 1));
-    return static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, lastByte))));
-}
-
-
-__attribute__((target("avx2"))) QELKIT_ALIGN_STACK int64_t firstLastAvx2(const uint8_t* text, size_t n,
-                                                                          const uint8_t* pat, size_t m) {
-    if (m > n) return -1;
-    const __m256i first = _mm256_set1_epi8(static_cast<char>(pat[0]));
-    const __m256i lastByte = _mm256_set1_epi8(static_cast<char>(pat[m - 1]));
-    size_t i = 0;
-    for (; i + m - 1 + 64 <= n; i += 64) {
-        const uint32_t lo = candidatesAvx2(text, i, m, first, lastByte);
-        const uint32_t hi = candidatesAvx2(text, i + 32, m, first, lastByte);
-        if ((lo | hi) == 0) continue;
-        int64_t at = verifyCandidates(text, i, lo, pat, m);
-        if (at < 0) at = verifyCandidates(text, i + 32, hi, pat, m);
-        if (at >= 0) return at;
-    }
-    const int64_t rest = firstLastSse2(text + i, n - i, pat, m);
-    return rest < 0 ? -1 : static_cast<int64_t>(i) + rest;
-}
-#endif
-
-}  // namespace
-
-namespace qelkit::sjis {
-
-const SubstringEngine kSubstringEngines[] = {
-    {"horspool", horspool, 0},
-#if defined(__i386__) || defined(__x86_64__)
-    {"sse2", firstLastSse2, kCpuSse2},
-    {"avx2", firstLastAvx2, kCpuAvx2},
-#endif
+const CodePath<SubstringSearch> kSubstringPaths[3] = {
+    {QELKIT_X86_PATH(firstLastAvx2), kCpuAvx2, "avx2"},
+    {QELKIT_X86_PATH(firstLastSse2), kCpuSse2, "sse2"},
+    {horspool, 0, "horspool"},
 };
-const size_t kSubstringEngineCount = sizeof kSubstringEngines / sizeof kSubstringEngines[0];
 
-const SetScanEngine kSetScanEngines[] = {
-    {"candidates", setScanCandidates, 0},
-#if defined(__i386__) || defined(__x86_64__)
-    {"sse2", setScanSse2, kCpuSse2},
-    {"avx2", setScanAvx2, kCpuAvx2 | kCpuBmi1 | kCpuBmi2},
-#endif
+const CodePath<SetScan> kSetScanPaths[3] = {
+    {QELKIT_X86_PATH(setScanAvx2), kCpuAvx2 | kCpuBmi1 | kCpuBmi2, "avx2"},
+    {QELKIT_X86_PATH(setScanSse2), kCpuSse2, "sse2"},
+    {setScanCandidates, 0, "candidates"},
 };
-const size_t kSetScanEngineCount = sizeof kSetScanEngines / sizeof kSetScanEngines[0];
 
 }  // namespace qelkit::sjis
+
+namespace {
+
+// The set search itself: the fastest path this processor runs; a set with
+// a lead byte in it (whose characters the search must not split either) or
+// with more than four bytes goes the plain ways.
+int32_t setSearch(const char* str, const char* set, bool last) {
+    using namespace qelkit::sjis;
+    if (holdsLeadByte(set)) return inSetByWalk(bytes(str), set, last);
+    if (set[0] == 0) return -1;
+    const SetScan scan = std::strlen(set) <= 4 ? qelkit::pickPath(kSetScanPaths) : setScanCandidates;
+    return static_cast<int32_t>(scan(str, set, last));
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -581,18 +220,16 @@ int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch
     const uint8_t* s = bytes(str);
     const uint8_t c = static_cast<uint8_t>(ch);
     // Bytes behind the terminator are no part of the string.
-    int64_t i = pos <= 0 ? 0 : static_cast<int64_t>(strnlen(str, static_cast<size_t>(pos)));
-    while (i > 0) {
-        if (isLead(s[i - 1]) && isTrail(s[i])) {
-            i -= 2;
-            if (i < 0) return -1;  // the pair at 0 and 1
-            continue;
-        }
-        if (s[i] == c) return static_cast<int32_t>(i);
-        --i;
-    }
-    if (s[0] != 0 && isLead(s[0]) && isTrail(s[1])) return -1;
-    return s[0] == c ? 0 : -1;
+    const size_t limit = pos <= 0 ? 0 : strnlen(str, static_cast<size_t>(pos));
+    if (c == 0) return s[limit] == 0 ? static_cast<int32_t>(limit) : -1;
+    // A byte in front says nothing about the pairs: 0x81 0x81 0x5C holds a
+    // separator, 0x81 0x81 0x81 0x5C none. Lead bytes go the walk from the
+    // start; any other byte is looked back from, as the set scans do, and
+    // the candidates never lie inside the runs of lead bytes the checks walk.
+    if (isLead(c)) return tailByWalk(s, limit, c);
+    for (size_t j = limit + 1; j-- > 0;)
+        if (s[j] == c && !isTrailAt(s, j)) return static_cast<int32_t>(j);
+    return -1;
 }
 
 int32_t QELAPI qelSJIS_StrChrSearchInStr(const char* str, const char* set) {
@@ -624,10 +261,7 @@ int32_t findTerminated(const char* text, const char* pat, size_t m) {
         const char* hit = std::strchr(text, pat[0]);
         return hit ? static_cast<int32_t>(hit - text) : -1;
     }
-    using namespace qelkit::sjis;
-    SubstringSearch search = horspool;
-    for (size_t e = 0; e < kSubstringEngineCount; ++e)
-        if (qelkit::cpuHas(kSubstringEngines[e].features)) search = kSubstringEngines[e].search;
+    const qelkit::sjis::SubstringSearch search = qelkit::pickPath(qelkit::sjis::kSubstringPaths);
     // The text goes by in pieces whose length is measured first, so that the
     // search never reads past the terminator and still touches every byte
     // while it is in the cache. Consecutive pieces overlap by m - 1 bytes:
@@ -646,7 +280,7 @@ int32_t findTerminated(const char* text, const char* pat, size_t m) {
 
 extern "C" {
 
-// The run time's answer (an empty pattern is found at 0), by the engines of
+// The run time's answer (an empty pattern is found at 0), by the paths of
 // the Boyer-Moore search, which give the same index.
 int32_t QELAPI qelStrStr(const char* text, const char* pat) {
     if (text == nullptr || pat == nullptr) return -1;

@@ -20,8 +20,7 @@ constexpr uint32_t kFallbackBlock = 262144;
 constexpr uint32_t kCompareStep = 53248;
 constexpr uint32_t kStreamFlags = 0x44;
 
-// The 64-bit size of a file; 0 when it cannot be had (a missing file, and on
-// Windows a directory, copy as empty files).
+// The 64-bit size of a file; 0 when it cannot be had.
 uint64_t fileSize64(const char* path) {
     uint32_t high = 0, low = 0;
     return qelFileSize64(path, &high, &low) ? (uint64_t(high) << 32) | low : 0;
@@ -32,14 +31,29 @@ uint64_t fileSize64(const char* path) {
 // whose last byte is the 0x5C of a double-byte character (0x83 0x5C) for one
 // with a trailing separator and does not find it. The guards that refuse to
 // overwrite a file depend on this answer.
-bool fileExists(const char* path) {
-    if (qelFileExist(path)) return true;
+bool foundAsFile(const char* path) {
     if (path == nullptr || std::strpbrk(path, "*?") != nullptr) return false;
     platform::FindEntry entry;
     const intptr_t search = platform::findFirst(path, &entry);
     if (search == platform::kInvalidFind) return false;
     platform::findClose(search);
-    return (entry.attributes & 0x10) == 0;
+    return (entry.attributes & platform::kAttributeDirectory) == 0;
+}
+
+bool fileExists(const char* path) { return qelFileExist(path) || foundAsFile(path); }
+
+// A plain file that can be read to its end: what a copy or a comparison
+// takes. A device or a pipe has no end to reach, and a missing source must
+// not cost the destination its content.
+// The directory search answers only for the names the status call misreads:
+// it also "finds" device names such as NUL under Wine.
+bool regularFile(const char* path) {
+    if (path == nullptr) return false;
+    platform::FileStatus status{};
+    if (platform::queryFileStatus(path, &status)) return status.isRegular;
+    const size_t n = std::strlen(path);
+    const bool endsInSecondByte5C = n != 0 && path[n - 1] == '\\' && !qelIsTailPathSep(path, uint32_t(n));
+    return endsInSecondByte5C && foundAsFile(path);
 }
 
 // Closes an output file and tells whether everything written reached it.
@@ -73,6 +87,7 @@ int32_t copyBlocks(FILE* in, FILE* out, uint64_t total, uint8_t* buf, uint32_t b
 
 int32_t copyFile(const char* dst, const char* src, uint8_t* buf, uint32_t block, int32_t overwrite,
                  QEL_FILECOPY_CALLBACK callback, void* userData) {
+    if (!regularFile(src)) return 0;
     // The whole 64-bit size: a source of 4 GiB or more is copied whole.
     const uint64_t total = fileSize64(src);
     if (overwrite == 0 && fileExists(dst)) return 0;
@@ -209,7 +224,7 @@ QEL_RESULT QELAPI qelCreateDirectory(const char* path) {
 }
 
 QEL_RESULT QELAPI qelFileBinaryCompare(const char* path1, const char* path2) {
-    if (!fileExists(path1) || !fileExists(path2)) return eqelArgumentError;
+    if (!regularFile(path1) || !regularFile(path2)) return eqelArgumentError;
     uint32_t high1 = 0, low1 = 0, high2 = 0, low2 = 0;
     if (!qelFileSize64(path1, &high1, &low1) || !qelFileSize64(path2, &high2, &low2))
         return eqelArgumentError;

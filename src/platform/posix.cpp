@@ -69,6 +69,7 @@ bool queryFileStatus(const char* path, FileStatus* status) {
     struct stat st;
     if (stat(path, &st) != 0) return false;
     status->isDirectory = S_ISDIR(st.st_mode);
+    status->isRegular = S_ISREG(st.st_mode);
     status->size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -100,24 +101,16 @@ uint32_t getCurrentDirectory(char* buf, uint32_t size) {
     return result;
 }
 
-namespace {
-// The Windows run time's open flags and permissions (see platform.h).
-constexpr uint32_t kWinWriteOnly = 0x0001, kWinReadWrite = 0x0002, kWinAppend = 0x0008,
-                   kWinRandom = 0x0010, kWinCreate = 0x0100, kWinTruncate = 0x0200,
-                   kWinExclusive = 0x0400;
-constexpr uint32_t kWinPermWrite = 0x0080, kWinPermRead = 0x0100;
-}  // namespace
-
 // Binary mode is the only mode here. Windows files are always readable and
 // _S_IWRITE only means "not read-only", so a created file gets 0666 (0444
 // without _S_IWRITE), less the umask.
 int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
-    int oflag = (flags & kWinReadWrite) ? O_RDWR : (flags & kWinWriteOnly) ? O_WRONLY : O_RDONLY;
-    if (flags & kWinAppend) oflag |= O_APPEND;
-    if (flags & kWinCreate) oflag |= O_CREAT;
-    if (flags & kWinTruncate) oflag |= O_TRUNC;
-    if (flags & kWinExclusive) oflag |= O_EXCL;
-    const mode_t mode = (permission & kWinPermWrite) ? 0666 : (permission & kWinPermRead) ? 0444 : 0;
+    int oflag = (flags & kOpenReadWrite) ? O_RDWR : (flags & kOpenWriteOnly) ? O_WRONLY : O_RDONLY;
+    if (flags & kOpenAppend) oflag |= O_APPEND;
+    if (flags & kOpenCreate) oflag |= O_CREAT;
+    if (flags & kOpenTruncate) oflag |= O_TRUNC;
+    if (flags & kOpenExclusive) oflag |= O_EXCL;
+    const mode_t mode = (permission & kPermissionWrite) ? 0666 : (permission & kPermissionRead) ? 0444 : 0;
     int fd;
     do {
         fd = open(path, oflag, mode);
@@ -130,7 +123,7 @@ int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
         errno = EISDIR;
         return -1;
     }
-    if (flags & kWinRandom) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    if (flags & kOpenRandom) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return fd;
 }
 
@@ -186,7 +179,20 @@ bool createDirectory(const char* path) { return mkdir(path, 0777) == 0; }
 // Like DeleteFileA, only files: unlink refuses directories.
 bool removeFile(const char* path) { return unlink(path) == 0; }
 
-bool renameFile(const char* oldPath, const char* newPath) { return rename(oldPath, newPath) == 0; }
+// Refuses an existing newPath as Windows does, in one step where the kernel
+// and the file system can (renameat2 with RENAME_NOREPLACE). Elsewhere the
+// check comes first and the rename after it: an entry made at newPath in
+// between is replaced.
+bool renameFile(const char* oldPath, const char* newPath) {
+#ifdef SYS_renameat2
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    if (syscall(SYS_renameat2, AT_FDCWD, oldPath, AT_FDCWD, newPath, kNoReplace) == 0) return true;
+    if (errno != ENOSYS && errno != EINVAL) return false;
+#endif
+    struct stat st;
+    if (lstat(newPath, &st) == 0 || errno != ENOENT) return false;
+    return rename(oldPath, newPath) == 0;
+}
 
 bool sameFile(const char* a, const char* b) {
     struct stat sa, sb;
@@ -378,8 +384,8 @@ bool fillEntry(const char* fullName, const char* name, FindEntry* entry) {
     if (len >= sizeof entry->name || stat(fullName, &st) != 0) return false;
     memset(entry, 0, sizeof *entry);
     const bool isDir = S_ISDIR(st.st_mode);
-    entry->attributes = isDir ? 0x10 : 0x20;
-    if ((st.st_mode & S_IWUSR) == 0) entry->attributes |= 0x01;
+    entry->attributes = isDir ? kAttributeDirectory : kAttributeArchive;
+    if ((st.st_mode & S_IWUSR) == 0) entry->attributes |= kAttributeReadOnly;
     putTime(entry->times + 0, st.st_ctim);
     putTime(entry->times + 2, st.st_atim);
     putTime(entry->times + 4, st.st_mtim);
@@ -499,7 +505,68 @@ uint32_t tempPath(char* buf, uint32_t length) {
 
 uint32_t processId() { return static_cast<uint32_t>(getpid()); }
 
-// ---- DCF container
+bool randomBytes(void* buf, uint32_t n) {
+    auto* p = static_cast<unsigned char*>(buf);
+    while (n > 0) {
+        const long got = syscall(SYS_getrandom, p, n, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        p += got;
+        n -= static_cast<uint32_t>(got);
+    }
+    if (n == 0) return true;
+    // Kernels before getrandom.
+    const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    while (n > 0) {
+        const ssize_t got = read(fd, p, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        p += got;
+        n -= static_cast<uint32_t>(got);
+    }
+    close(fd);
+    return n == 0;
+}
+
+// ---- files written beside their target
+
+int32_t createPrivateFile(const char* path, bool* exists) {
+    int fd;
+    do {
+        fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    *exists = fd < 0 && errno == EEXIST;
+    return fd < 0 ? -1 : fd;
+}
+
+namespace {
+
+// The umask without changing it, where the kernel tells it; otherwise set
+// and put back at once (another thread creating a file in that instant
+// would get 0 for its umask).
+mode_t currentUmask() {
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status) != nullptr)
+            found = sscanf(line, "Umask: %o", &value) == 1;
+        fclose(status);
+        if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+bool takePermissionOf(int32_t fd, const char* target) {
+    struct stat st;
+    const mode_t mode = stat(target, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    return fchmod(fd, mode) == 0;
+}
 
 bool replaceFile(const char* from, const char* to) { return rename(from, to) == 0; }
 

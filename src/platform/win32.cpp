@@ -69,6 +69,7 @@ bool queryFileStatus(const char* path, FileStatus* status) {
     struct _stati64 st;
     if (_stati64(path, &st) != 0) return false;
     status->isDirectory = (st.st_mode & _S_IFDIR) != 0;
+    status->isRegular = (st.st_mode & _S_IFMT) == _S_IFREG;
     status->size = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -89,6 +90,15 @@ uint32_t getCurrentDirectory(char* buf, uint32_t size) { return GetCurrentDirect
 // The run time's descriptor calls take the flags and permissions as they are.
 // A negative descriptor never reaches them, so that no invalid-parameter
 // handler can end the process.
+static_assert(kOpenWriteOnly == _O_WRONLY && kOpenReadWrite == _O_RDWR && kOpenAppend == _O_APPEND &&
+                  kOpenRandom == _O_RANDOM && kOpenCreate == _O_CREAT && kOpenTruncate == _O_TRUNC &&
+                  kOpenExclusive == _O_EXCL && kOpenBinary == _O_BINARY && kOpenReadOnly == _O_RDONLY,
+              "the descriptor layer's flags are the run time's");
+static_assert(kPermissionWrite == _S_IWRITE && kPermissionRead == _S_IREAD, "and its permissions");
+static_assert(kAttributeReadOnly == FILE_ATTRIBUTE_READONLY && kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+                  kAttributeArchive == FILE_ATTRIBUTE_ARCHIVE && kAttributeNormal == FILE_ATTRIBUTE_NORMAL,
+              "the directory search's attributes are the system's");
+
 int32_t descriptorOpen(const char* path, uint32_t flags, uint32_t permission) {
     return _open(path, static_cast<int>(flags), static_cast<int>(permission));
 }
@@ -225,6 +235,29 @@ uint32_t tempPath(char* buf, uint32_t length) { return GetTempPathA(length, buf)
 uint32_t processId() { return GetCurrentProcessId(); }
 
 // ---- DCF container
+
+bool randomBytes(void* buf, uint32_t n) {
+    // RtlGenRandom, exported by advapi32 as SystemFunction036.
+    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
+    static const GenRandom gen = [] {
+        const HMODULE advapi = LoadLibraryA("advapi32.dll");
+        // Through void (*)(void), the type that converts to any other.
+        const auto any = advapi ? reinterpret_cast<void (*)()>(GetProcAddress(advapi, "SystemFunction036")) : nullptr;
+        return reinterpret_cast<GenRandom>(any);
+    }();
+    return gen != nullptr && gen(buf, n) != 0;
+}
+
+// Files on Windows carry the folder's access rules, not bits of their own;
+// an exclusive create never opens what is there, a link included.
+int32_t createPrivateFile(const char* path, bool* exists) {
+    const int fd = _open(path, kOpenBinary | kOpenReadWrite | kOpenCreate | kOpenExclusive,
+                         kPermissionRead | kPermissionWrite);
+    *exists = fd < 0 && errno == EEXIST;
+    return fd;
+}
+
+bool takePermissionOf(int32_t, const char*) { return true; }
 
 bool replaceFile(const char* from, const char* to) {
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;

@@ -3,10 +3,16 @@
 // writing and reading, and damaged or truncated files.
 #include <qelkit/qelkit.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "io/qelFileBeside.h"
 #include "qeltest.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 namespace fs = std::filesystem;
@@ -165,6 +171,112 @@ TEST_F(DCF, SourceAndTargetOnOnePath) {
     EXPECT_EQ(readFile(path("self")), plain);
     EXPECT_EQ(names(), (std::vector<std::string>{"ref", "ref.dcf", "self"}));
 }
+
+// The file beside the target: in the target's directory, a dot and eight
+// letters whatever the target's name, readable by its owner only.
+TEST_F(DCF, PartialFileBesideItsTarget) {
+    const std::string target = path(std::string(200, 't'));
+    char* partial = nullptr;
+    QEL_FILE64* file = qelkit::io::createBeside(target.c_str(), &partial);
+    ASSERT_NE(file, nullptr);
+    const std::string name = fs::path(partial).filename().string();
+    EXPECT_EQ(fs::path(partial).parent_path(), fs::path(target).parent_path());
+    EXPECT_EQ(name.size(), 9u) << name;
+    EXPECT_EQ(name[0], '.');
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(partial, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+#endif
+    const std::string kept = partial;
+    EXPECT_EQ(qelkit::io::finishBeside(&file, &partial, target.c_str(), eqelFailed), eqelFailed);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(partial, nullptr);
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+// Any entry at a name tried (a link to nowhere, a folder, a file) means the
+// next name; what is there is left alone.
+TEST_F(DCF, EntriesAtPartialNamesArePassedOver) {
+    static int calls;
+    calls = 0;
+    qelkit::testhook::setBesideLetters(+[](char* out, uint32_t n) {
+        std::memset(out, calls < 3 ? 'a' + calls : 'z', n);
+        ++calls;
+    });
+    const std::string plain = randomText(5000, 11);
+    const std::string dcf = encrypt(plain);
+    writeFile(path(".bbbbbbbb"), "in the way");
+    fs::create_directory(path(".cccccccc"));
+#ifndef _WIN32
+    fs::create_symlink(path("nowhere"), path(".aaaaaaaa"));
+#else
+    writeFile(path(".aaaaaaaa"), "in the way");
+#endif
+    calls = 0;
+    EXPECT_EQ(qelDCFToFile(1, path("out").c_str(), dcf.c_str(), kPassword, kPasswordLength), eqelSucceeded);
+    EXPECT_EQ(readFile(path("out")), plain);
+    EXPECT_EQ(calls, 4);
+    calls = 0;
+    EXPECT_EQ(qelFileToDCF(1, path("again.dcf").c_str(), path("plain").c_str(), kPassword, kPasswordLength),
+              eqelSucceeded);
+    EXPECT_EQ(readFile(path("again.dcf")), readFile(dcf));
+    EXPECT_FALSE(fs::exists(path("nowhere")));
+    EXPECT_EQ(readFile(path(".bbbbbbbb")), "in the way");
+    EXPECT_TRUE(fs::is_directory(path(".cccccccc")));
+    qelkit::testhook::setBesideLetters(nullptr);
+}
+
+#ifndef _WIN32
+// The longest names a directory takes: the partial name does not grow with
+// the output's.
+TEST_F(DCF, OutputNamesUpToTheSystemsLimit) {
+    const std::string plain = randomText(3000, 12);
+    const std::string dcf = encrypt(plain);
+    for (const size_t length : {245u, 255u}) {
+        const std::string out = path(std::string(length, 'o'));
+        EXPECT_EQ(qelDCFToFile(1, out.c_str(), dcf.c_str(), kPassword, kPasswordLength), eqelSucceeded) << length;
+        EXPECT_EQ(readFile(out), plain);
+        const std::string again = path(std::string(length, 'e'));
+        EXPECT_EQ(qelFileToDCF(1, again.c_str(), path("plain").c_str(), kPassword, kPasswordLength), eqelSucceeded);
+        EXPECT_EQ(readFile(again), readFile(dcf));
+    }
+}
+
+// An output replaced keeps its permission bits; a new one gets those of a
+// newly created file.
+TEST_F(DCF, ReplacedOutputsKeepTheirPermissions) {
+    const std::string plain = randomText(3000, 13);
+    const std::string dcf = encrypt(plain);
+    auto mode = [](const std::string& p) {
+        struct stat st;
+        EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    for (const mode_t bits : {0600, 0640, 0604}) {
+        writeFile(path("out"), "private");
+        ASSERT_EQ(chmod(path("out").c_str(), bits), 0);
+        EXPECT_EQ(qelDCFToFile(1, path("out").c_str(), dcf.c_str(), kPassword, kPasswordLength), eqelSucceeded);
+        EXPECT_EQ(mode(path("out")), bits);
+        EXPECT_EQ(readFile(path("out")), plain);
+        ASSERT_EQ(chmod(dcf.c_str(), bits), 0);
+        EXPECT_EQ(qelFileToDCF(1, dcf.c_str(), path("out").c_str(), kPassword, kPasswordLength), eqelSucceeded);
+        EXPECT_EQ(mode(dcf), bits);
+    }
+    for (const mode_t mask : {022, 077, 0}) {
+        const mode_t previous = umask(mask);
+        fs::remove(path("fresh"));
+        fs::remove(path("fresh.dcf"));
+        EXPECT_EQ(qelDCFToFile(1, path("fresh").c_str(), dcf.c_str(), kPassword, kPasswordLength), eqelSucceeded);
+        EXPECT_EQ(qelFileToDCF(1, path("fresh.dcf").c_str(), path("fresh").c_str(), kPassword, kPasswordLength),
+                  eqelSucceeded);
+        umask(previous);
+        EXPECT_EQ(mode(path("fresh")), 0666 & ~mask) << std::oct << mask;
+        EXPECT_EQ(mode(path("fresh.dcf")), 0666 & ~mask) << std::oct << mask;
+    }
+}
+#endif
 
 // Writes plain through a record in the given pieces.
 void writePieces(const std::string& dcfPath, const std::string& plain, const std::vector<uint32_t>& pieces) {

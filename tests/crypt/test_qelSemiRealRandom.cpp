@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +26,7 @@ struct Probe {
     uint32_t opens = 0, writes = 0, closes = 0, deletes = 0, destroys = 0;
     uint32_t lastFlags = 0;
     std::string lastPath;
+    std::vector<std::string> paths;  // every path opened, when real
     std::FILE* file = nullptr;
 };
 
@@ -34,6 +37,7 @@ int32_t QELCALLBACK probeOpen(void* c, uint32_t flags, const char* path) {
     p->lastPath = path;
     if (p->openFails) return 0;
     if (p->real) {
+        p->paths.push_back(path);
         p->file = std::fopen(path, "wb");
         return p->file != nullptr;
     }
@@ -272,6 +276,46 @@ TEST(SemiRealRandom, ProbeNameAndTemporaryPath) {
     for (size_t k = 0; wide[k] != 0; ++k) narrowed += char(wide[k]);
     EXPECT_EQ(narrowed.rfind("/w/secure_rand_temp_", 0), 0u);
     EXPECT_EQ(narrowed.size(), 3 + 17 + 32 + 4u);
+}
+
+// Every probe gets a name of its own: an entry planted at a name seen in the
+// temporary directory (here a link to another file, under a file system
+// that opens whatever is at the name) is never opened.
+std::string gProbeDir;
+uint32_t QELCALLBACK probeDirPath(uint32_t length, void* buffer) {
+    const uint32_t n = uint32_t(gProbeDir.size());
+    if (length < n + 1) return n + 1;
+    std::memcpy(buffer, gProbeDir.c_str(), n + 1);
+    return n;
+}
+
+TEST(SemiRealRandom, EveryProbeHasANewName) {
+    qeltest::TempDir dir;
+#ifdef _WIN32
+    gProbeDir = dir.path().string() + "\\";
+#else
+    gProbeDir = dir.path().string() + "/";
+#endif
+    Generator g(true);
+    g.r->mGetTempPath = probeDirPath;
+    ASSERT_EQ(qelSemiRealRandomInit(g.r), eqelSucceeded);
+    const std::vector<std::string> seen = g.probe.paths;
+    ASSERT_GE(seen.size(), 128u);
+    std::vector<std::string> sorted = seen;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name opened twice";
+    for (const std::string& p : seen) EXPECT_EQ(p.rfind(gProbeDir + "secure_rand_temp_", 0), 0u) << p;
+#ifndef _WIN32
+    const std::string victim = dir.file("victim");
+    qeltest::writeFile(victim, "precious");
+    for (size_t k : {size_t(0), seen.size() - 1})
+        std::filesystem::create_symlink(victim, seen[k]);
+    uint32_t value = 0;
+    for (int n = 0; n < 8; ++n) ASSERT_EQ(qelSemiRealRandomGet32(g.r, &value), 1);
+    EXPECT_EQ(qeltest::readFile(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(seen.back()));
+#endif
+    EXPECT_EQ(g.probe.deletes, g.probe.opens);
 }
 
 TEST(SemiRealRandom, AllocationAndRelease) {

@@ -169,8 +169,10 @@ TEST(FileSystem, CopyOverwriteAndMissingSource) {
     EXPECT_EQ(qeltest::readFile(dst), "old");
     EXPECT_EQ(qelFileCopy(dst.c_str(), src.c_str(), 1), 1);
     EXPECT_EQ(qeltest::readFile(dst), "new contents");
-    // A missing (or empty) source leaves an empty destination.
-    EXPECT_EQ(qelFileCopy(dst.c_str(), dir.file("missing").c_str(), 1), 1);
+    // An empty source leaves an empty destination.
+    const std::string empty = dir.file("empty.bin");
+    qeltest::writeFile(empty, "");
+    EXPECT_EQ(qelFileCopy(dst.c_str(), empty.c_str(), 1), 1);
     EXPECT_TRUE(qelFileExist(dst.c_str()));
     EXPECT_EQ(qeltest::readFile(dst), "");
     EXPECT_EQ(qelFileCopy(nullptr, src.c_str(), 1), 0);
@@ -191,6 +193,63 @@ TEST(FileSystem, CopyOverwriteAndMissingSource) {
         EXPECT_TRUE(p.calls.empty());
         EXPECT_EQ(qeltest::readFile(src), data) << same;
     }
+}
+
+// A source that is no plain file (missing, a folder, a device) copies
+// nothing: the copy fails and an existing destination keeps its content, in
+// every deliverable that exports the copies.
+using CopyFn = int32_t(QELAPI*)(const char*, const char*, int32_t);
+using CopyExFn = int32_t(QELAPI*)(const char*, const char*, uint32_t, int32_t, int32_t,
+                                  QEL_FILECOPY_CALLBACK, void*);
+#ifdef _WIN32
+// qelkit3 passes its arguments the caller-cleans way.
+using Copy3Fn = int32_t(__cdecl*)(const char*, const char*, int32_t);
+using CopyEx3Fn = int32_t(__cdecl*)(const char*, const char*, uint32_t, int32_t, int32_t,
+                                    QEL_FILECOPY_CALLBACK, void*);
+const char* const kSubsetLibrary = "qelkit3.dll";
+const char* const kDevice = "NUL";
+#else
+using Copy3Fn = CopyFn;
+using CopyEx3Fn = CopyExFn;
+const char* const kSubsetLibrary = "./libqelkit3.so";
+const char* const kDevice = "/dev/null";
+#endif
+
+template <class Copy, class CopyEx>
+void expectNoCopyFromNonFiles(const qeltest::TempDir& dir, Copy copy, CopyEx copyEx, const char* who) {
+    SCOPED_TRACE(who);
+    const std::string dst = dir.file("kept.bin");
+    const std::string sources[] = {dir.file("missing"), base(dir), kDevice};
+    for (const std::string& src : sources) {
+        SCOPED_TRACE(src);
+        for (const int32_t overwrite : {0, 1}) {
+            qeltest::writeFile(dst, "old contents");
+            EXPECT_EQ(copy(dst.c_str(), src.c_str(), overwrite), 0);
+            EXPECT_EQ(qeltest::readFile(dst), "old contents");
+            Progress p;
+            EXPECT_EQ(copyEx(dst.c_str(), src.c_str(), 1024, overwrite, 1, record, &p), 0);
+            EXPECT_EQ(qeltest::readFile(dst), "old contents");
+            EXPECT_TRUE(p.calls.empty());
+        }
+        // Nor does it make a destination that was not there.
+        const std::string fresh = dir.file("fresh.bin");
+        EXPECT_EQ(copy(fresh.c_str(), src.c_str(), 1), 0);
+        EXPECT_FALSE(qelFileAndFolderExist(fresh.c_str()));
+        qelFileRemove(fresh.c_str());
+    }
+}
+
+TEST(FileSystem, CopyFromWhatIsNoFileKeepsTheDestination) {
+    qeltest::TempDir dir;
+    expectNoCopyFromNonFiles(dir, qelFileCopy, qelFileCopyEx, "this library");
+    QEL_LIBRARY* lib = qelLoadLibrary(kSubsetLibrary);
+    ASSERT_NE(lib, nullptr) << kSubsetLibrary;
+    auto copy = reinterpret_cast<Copy3Fn>(qelGetProcAddress(lib, "qelFileCopy"));
+    auto copyEx = reinterpret_cast<CopyEx3Fn>(qelGetProcAddress(lib, "qelFileCopyEx"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copyEx, nullptr);
+    expectNoCopyFromNonFiles(dir, copy, copyEx, kSubsetLibrary);
+    qelUnloadLibrary(&lib);
 }
 
 // Without its block the copy takes the 256 KiB one; without the lock it
@@ -269,6 +328,12 @@ TEST(FileSystem, BinaryCompare) {
     EXPECT_EQ(qelFileBinaryCompare(a.c_str(), dir.file("missing").c_str()), eqelArgumentError);
     EXPECT_EQ(qelFileBinaryCompare(base(dir).c_str(), a.c_str()), eqelArgumentError);
     EXPECT_EQ(qelFileBinaryCompare(nullptr, a.c_str()), eqelArgumentError);
+    // A device has no end to compare up to.
+    EXPECT_EQ(qelFileBinaryCompare(kDevice, a.c_str()), eqelArgumentError);
+    EXPECT_EQ(qelFileBinaryCompare(a.c_str(), kDevice), eqelArgumentError);
+#ifndef _WIN32
+    EXPECT_EQ(qelFileBinaryCompare("/dev/zero", "/dev/zero"), eqelArgumentError);
+#endif
 }
 
 TEST(FileSystem, RemoveRenameAndEmptyFiles) {
@@ -290,6 +355,20 @@ TEST(FileSystem, RemoveRenameAndEmptyFiles) {
     EXPECT_TRUE(qelFileExist(h.c_str()));
     EXPECT_EQ(qelFileRename(f.c_str(), h.c_str()), 0);
     EXPECT_EQ(qelFileRename(nullptr, h.c_str()), 0);
+    // An existing new name is refused, and both files keep their contents.
+    qeltest::writeFile(g, "other");
+    EXPECT_EQ(qelFileRename(h.c_str(), g.c_str()), 0);
+    EXPECT_EQ(qeltest::readFile(h), "");
+    EXPECT_EQ(qeltest::readFile(g), "other");
+    EXPECT_EQ(qelFileRename(h.c_str(), base(dir).c_str()), 0);  // a folder is in the way too
+    EXPECT_TRUE(qelFileExist(h.c_str()));
+#ifndef _WIN32
+    const std::string link = dir.file("link");
+    std::filesystem::create_symlink(dir.file("nowhere"), link);  // a link to nothing is an entry
+    EXPECT_EQ(qelFileRename(h.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(qelFileExist(h.c_str()));
+#endif
 
     EXPECT_EQ(qelFileRemove(h.c_str()), 1);
     EXPECT_FALSE(qelFileExist(h.c_str()));

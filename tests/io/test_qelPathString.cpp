@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -196,6 +197,105 @@ TEST(PathString, QueriesOfTheObject) {
     EXPECT_EQ(end, eqelEndOfStream);
 }
 
+// Common Japanese names whose last character has a second byte that is also
+// a lead byte (bunsho 8F 91, fairu 83 8B, in 82 F1) in front of a separator:
+// every function that looks for the last separator or for the directory
+// must still find it.
+// A current directory whose name ends in a byte of the lead class: on POSIX
+// the last byte of a UTF-8 kana (a, E3 81 82), on Windows the second byte of
+// the Shift-JIS n (82 F1). A relative name joins it as one more element.
+TEST(PathString, RelativeNamesInADirectoryEndingInALeadByte) {
+#ifdef _WIN32
+    const std::string kana = "\x82\xA2\x82\xF1";
+#else
+    const std::string kana = "\xE3\x81\x82";
+#endif
+    qeltest::TempDir dir;
+    qeltest::ScopedCurrentDir here(dir.path());
+    ASSERT_EQ(qelCreateDirectory(kana.c_str()), eqelSucceeded);
+    ASSERT_EQ(qelSetCurrentDirectory(kana.c_str()), 1);
+    const std::string base = cwd();
+    char out[522];
+    ASSERT_EQ(qelToAbsolutelyPath(out, sizeof out, "x", 1), eqelSucceeded);
+    EXPECT_EQ(std::string(out), base + kSep + "x");
+    ASSERT_EQ(qelToAbsolutelyPath(out, sizeof out, "sub\\y.txt", 0), eqelSucceeded);
+    EXPECT_EQ(std::string(out), base + kSep + "sub" + kSep + "y.txt");
+    {
+        PathPtr ps(qelAllocPathString("x"));
+        ASSERT_NE(ps, nullptr);
+        EXPECT_EQ(std::string(qelPathStringPointer(ps.get())), base + kSep + "x");
+        char buf[300];
+        ASSERT_EQ(qelPathStringGetFileName(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_STREQ(buf, "x");
+        ASSERT_EQ(qelPathStringGetDirectory(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), base);
+        PathPtr copy(qelAllocPathString(nullptr));
+        ASSERT_EQ(qelPathStringCopy(copy.get(), "x", 1), eqelSucceeded);
+        EXPECT_EQ(std::string(qelPathStringPointer(copy.get())), base + kSep + "x");
+    }
+    qeltest::writeFile(base + kSep + "x", "x");
+    EXPECT_EQ(qelIsEffectivePath("x", 1), 1);
+    // The joins of the caller's buffers keep the back slash.
+    char joined[600];
+    ASSERT_EQ(qelCurrentDirectoryConcatenate(joined, sizeof joined, "x"), eqelSucceeded);
+    EXPECT_EQ(std::string(joined), base + "\\x");
+    std::snprintf(joined, sizeof joined, "%s", base.c_str());
+    ASSERT_EQ(qelDirectoryConcatenate(joined, uint32_t(base.size()), sizeof joined, "x"), eqelSucceeded);
+    EXPECT_EQ(std::string(joined), base + "\\x");
+}
+
+TEST(PathString, NamesEndingInALeadClassSecondByte) {
+    const char* const names[] = {"\x95\xB6\x8F\x91", "\x83\x74\x83\x40\x83\x43\x83\x8B",
+                                 "\x82\xA2\x82\xF1", "\x81\x81\x81\x81"};
+    for (const char* name : names) {
+        SCOPED_TRACE(qeltest::hex(name, std::strlen(name)));
+        const std::string n = name;
+        const std::string dirW = "D:\\" + n, dirP = "/" + n;
+        const std::string full = native(dirW + "\\x.txt", dirP + "/x.txt");
+        PathPtr ps(qelAllocPathString(full.c_str()));
+        ASSERT_NE(ps, nullptr);
+        ASSERT_EQ(std::string(qelPathStringPointer(ps.get())), full);
+        char buf[300] = "";
+        ASSERT_EQ(qelPathStringGetDirectory(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), native(dirW, dirP));
+        ASSERT_EQ(qelPathStringGetFileName(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_STREQ(buf, "x.txt");
+        ASSERT_EQ(qelPathStringGetFileExtension(ps.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_STREQ(buf, "txt");
+        QEL_RESULT end;
+        const std::vector<std::string> elements = walk(ps.get(), &end);
+        ASSERT_EQ(elements.size(), 3u);
+        EXPECT_EQ(elements[1], n);
+
+        // The name as the last element: its directory is the root's.
+        PathPtr last(qelAllocPathString(native(dirW, dirP).c_str()));
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(qelPathStringGetFileName(last.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), n);
+        ASSERT_EQ(qelPathStringGetDirectory(last.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), native("D:", ""));
+
+        // The plain functions, in both separators.
+        for (const char sep : {'\\', '/'}) {
+            const std::string withSep = "D:\\" + n + sep;
+            EXPECT_EQ(qelIsTailPathSep(withSep.c_str(), uint32_t(withSep.size())), 1) << sep;
+            EXPECT_EQ(qelSJIS_SearchPathSepLast(withSep.c_str()), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchLast(withSep.c_str(), sep), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchInStrLast(withSep.c_str(), "\\/"), int32_t(withSep.size()) - 1) << sep;
+            EXPECT_EQ(qelSJIS_StrChrSearchTail(withSep.c_str(), int32_t(withSep.size()), sep),
+                      int32_t(withSep.size()) - 1) << sep;
+        }
+        char joined[64];
+        std::snprintf(joined, sizeof joined, "D:\\%s\\", name);
+        EXPECT_EQ(qelPushBackPathSep(joined, uint32_t(std::strlen(joined)), sizeof joined), eqelEndOfStream);
+        EXPECT_EQ(qelDirectoryConcatenate(joined, uint32_t(std::strlen(joined)), sizeof joined, "f.c"), eqelSucceeded);
+        EXPECT_EQ(std::string(joined), dirW + "\\f.c");
+        EXPECT_STREQ(qelGetFileExtension(joined), "c");
+        const std::string dotted = dirW + ".d\\f";
+        EXPECT_STREQ(qelGetFileExtension(dotted.c_str()), "");
+    }
+}
+
 TEST(PathString, ElementWalk) {
     struct Case {
         std::string path;
@@ -328,6 +428,23 @@ TEST(PathString, CopyAndConcatenateLimits) {
     EXPECT_EQ(qelPathStringCopy(ps.get(), p260.c_str(), uint32_t(p260.size())), eqelFailed);
     EXPECT_EQ(std::string(qelPathStringPointer(ps.get())), p259);
     EXPECT_EQ(qelAllocPathString(p260.c_str()), nullptr);
+#ifndef _WIN32
+    {
+        // The limit is on what the caller hands in: a relative name of 250
+        // bytes holds the current directory in front, beyond 259 bytes.
+        // (The system's full-path call on Windows stops at 259 itself.)
+        qeltest::TempDir dir;
+        qeltest::ScopedCurrentDir here(dir.path());
+        const std::string name250(250, 'r');
+        PathPtr relative(qelAllocPathString(name250.c_str()));
+        ASSERT_NE(relative, nullptr);
+        EXPECT_EQ(std::string(qelPathStringPointer(relative.get())), cwd() + kSep + name250);
+        EXPECT_GT(qelPathStringSize(relative.get()), 259u);
+        char buf[300];
+        ASSERT_EQ(qelPathStringGetFileName(relative.get(), buf, sizeof buf), eqelSucceeded);
+        EXPECT_EQ(std::string(buf), name250);
+    }
+#endif
 
     // 200 bytes and a 50-byte name make 251; a total of 260 is refused.
     const std::string p200 = root + std::string(200 - root.size(), 'q');

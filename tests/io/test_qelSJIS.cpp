@@ -19,6 +19,7 @@ namespace {
 using qeltest::sjis::lead;
 using qeltest::sjis::trail;
 using qeltest::sjis::walkSet;
+using qeltest::sjis::walkTail;
 int32_t walkFirst(const std::string& s, uint8_t ch, bool last) { return qeltest::sjis::walkChr(s, ch, last); }
 
 // Horspool on the terminated text, window by window, never past its end.
@@ -62,17 +63,16 @@ std::string randomSjis(std::mt19937& rng, size_t n) {
     return s;
 }
 
-// Every scan engine the processor runs gives the walk's answer.
+// Every scan path the processor runs gives the walk's answer.
 void expectEnginesAgree(const std::string& t) {
     // Values that can be second bytes, values that cannot, and mixtures.
     static const char* const sets[] = {"\\", "\\/", "@a:", "a/\\@", "@a\\~", ":./ "};
-    for (size_t e = 0; e < qelkit::sjis::kSetScanEngineCount; ++e) {
-        const auto& engine = qelkit::sjis::kSetScanEngines[e];
-        if (!qelkit::cpuHas(engine.features)) continue;
+    for (const auto& path : qelkit::sjis::kSetScanPaths) {
+        if (!qelkit::pathRuns(path)) continue;
         for (const char* set : sets)
             for (bool last : {false, true})
-                ASSERT_EQ(engine.scan(t.c_str(), set, last), walkSet(t, set, last))
-                    << engine.name << " set " << set << (last ? " last " : " first ")
+                ASSERT_EQ(path.fn(t.c_str(), set, last), walkSet(t, set, last))
+                    << path.name << " set " << set << (last ? " last " : " first ")
                     << qeltest::hex(t.data(), std::min<size_t>(t.size(), 200));
     }
 }
@@ -145,11 +145,28 @@ TEST(SJIS, BackwardSearch) {
         {"ab\x95", 2, 0x95, 2},           // a lead byte at the end is compared
         {"a\\\x95", 2, '\\', 1},
         {"\x95\x5C\x95", 2, 0x5C, -1},
+        // The second byte of a character may be a lead byte: the byte in
+        // front of a separator then tells nothing about the pairs.
+        {"\x81\x81\x5C", 2, 0x5C, 2},
+        {"\x81\x81\x81\x5C", 3, 0x5C, -1},
+        {"\x81\x81\x81\x81\x5C" "a", 9, 0x5C, 4},
+        {"D:\\\x95\xB6\x8F\x91\\x.txt", 20, '\\', 7},    // bunsho: 8F 91
+        {"D:\\\x83\x74\x83\x40\x83\x43\x83\x8B\\x", 20, '\\', 11},  // fairu: 83 8B
+        {"D:\\\x82\xA2\x82\xF1\\x", 7, '\\', 7},       // in: 82 F1
+        {"D:\\\x82\xA2\x82\xF1\\x", 6, '\\', 2},
+        // Neither byte of a character is compared, at pos either.
+        {"\x95\x5C", 0, 0x95, -1},
+        {"a\x95\x5C", 1, 0x95, -1},
+        {"\x81\x81\x81", 2, 0x81, 2},
+        {"abc", 3, 0, 3},  // the terminator, when pos reaches it
+        {"abc", 2, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(qeltest::hex(c.str, std::strlen(c.str)) + " @" + std::to_string(c.pos));
         EXPECT_EQ(qelSJIS_StrChrSearchTail(c.str, c.pos, c.ch), c.result);
+        EXPECT_EQ(walkTail(c.str, c.pos, uint8_t(c.ch)), c.result) << "the walk from the start";
     }
+    EXPECT_EQ(qelSJIS_StrChrSearchTail(nullptr, 3, 'a'), -1);
 }
 
 TEST(SJIS, SetAndSeparatorSearches) {
@@ -198,6 +215,9 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnRandomText) {
                 << qeltest::hex(s.data(), s.size()) << " ch " << int(ch);
             ASSERT_EQ(qelSJIS_StrChrSearchLast(s.c_str(), ch), walkFirst(s, ch, true))
                 << qeltest::hex(s.data(), s.size()) << " ch " << int(ch);
+            for (int32_t pos = -1; pos <= int32_t(s.size()) + 1; ++pos)
+                ASSERT_EQ(qelSJIS_StrChrSearchTail(s.c_str(), pos, ch), walkTail(s, pos, ch))
+                    << qeltest::hex(s.data(), s.size()) << " @" << pos << " ch " << int(ch);
         }
         expectEnginesAgree(s);
         for (const std::string& set : sets) {
@@ -256,7 +276,7 @@ TEST(SJIS, SubstringSearchCases) {
     EXPECT_EQ(qelStrStr("a", nullptr), -1);
 }
 
-// Every engine the processor can run, the exported search and the window
+// Every path the processor can run, the exported search and the window
 // walk on the terminated text give one index, for bytes 0x80 and above too.
 TEST(SJIS, BoyerMooreEqualsPlainSearchOnRandomText) {
     std::mt19937 rng(99);
@@ -273,13 +293,12 @@ TEST(SJIS, BoyerMooreEqualsPlainSearchOnRandomText) {
         ASSERT_EQ(qelStrStr(text.c_str(), pat.c_str()), expected) << text << " / " << pat;
         ASSERT_EQ(qelBMStrStr(text.c_str(), pat.c_str()), expected) << text << " / " << pat;
         if (pat.size() < 2) continue;
-        for (size_t e = 0; e < qelkit::sjis::kSubstringEngineCount; ++e) {
-            const auto& engine = qelkit::sjis::kSubstringEngines[e];
-            if (!qelkit::cpuHas(engine.features)) continue;
-            ASSERT_EQ(engine.search(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-                                    reinterpret_cast<const uint8_t*>(pat.data()), pat.size()),
+        for (const auto& path : qelkit::sjis::kSubstringPaths) {
+            if (!qelkit::pathRuns(path)) continue;
+            ASSERT_EQ(path.fn(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
+                              reinterpret_cast<const uint8_t*>(pat.data()), pat.size()),
                       expected)
-                << engine.name << ": " << text << " / " << pat;
+                << path.name << ": " << text << " / " << pat;
         }
     }
 }

@@ -2,6 +2,7 @@
 // for the library's fast searches, in the tests and in the fuzz harness.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,6 +40,23 @@ inline int32_t walkSet(const std::string& s, const char* set, bool last) {
             found = i;
             if (!last) return i;
         }
+    }
+    return found;
+}
+
+// The last byte equal to ch at or before pos (pos 0 or less: index 0 only;
+// a pos beyond the terminator: the terminator) that is no byte of a
+// double-byte character, lead and trail byte alike.
+inline int32_t walkTail(const std::string& s, int32_t pos, uint8_t ch) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.c_str());
+    const int64_t limit = pos <= 0 ? 0 : std::min<int64_t>(pos, int64_t(std::strlen(s.c_str())));
+    int32_t found = -1;
+    for (int64_t i = 0; i <= limit; ++i) {
+        if (p[i] != 0 && lead(p[i]) && trail(p[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (p[i] == ch) found = int32_t(i);
     }
     return found;
 }
