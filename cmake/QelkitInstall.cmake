@@ -50,7 +50,7 @@ install(FILES ${PROJECT_BINARY_DIR}/qelkitConfig.cmake ${PROJECT_BINARY_DIR}/qel
 # library where both are installed.
 if(WIN32)
   set(pc_libs "qelkit_c|-lqelkit_cDLL|" "qelkit_cMT|-lqelkit_cDLLMT|" "qelkit3|-lqelkit3|-DQELKIT3")
-  set(pc_static_libs "-luser32 -lshell32")
+  set(pc_static_libs "-luser32 -lshell32 -ladvapi32")
 else()
   set(pc_libs "qelkit_c|-lqelkit_c|" "qelkit_cMT|-lqelkit_cMT|" "qelkit3|-lqelkit3|-DQELKIT3")
   set(pc_static_libs "${CMAKE_DL_LIBS}")

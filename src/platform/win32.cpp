@@ -3,6 +3,8 @@
 
 #include <windows.h>
 #include <shellapi.h>
+// RtlGenRandom, which advapi32 exports as SystemFunction036.
+#include <ntsecapi.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -237,15 +239,7 @@ uint32_t processId() { return GetCurrentProcessId(); }
 // ---- DCF container
 
 bool randomBytes(void* buf, uint32_t n) {
-    // RtlGenRandom, exported by advapi32 as SystemFunction036.
-    using GenRandom = BOOLEAN(WINAPI*)(PVOID, ULONG);
-    static const GenRandom gen = [] {
-        const HMODULE advapi = LoadLibraryA("advapi32.dll");
-        // Through void (*)(void), the type that converts to any other.
-        const auto any = advapi ? reinterpret_cast<void (*)()>(GetProcAddress(advapi, "SystemFunction036")) : nullptr;
-        return reinterpret_cast<GenRandom>(any);
-    }();
-    return gen != nullptr && gen(buf, n) != 0;
+    return RtlGenRandom(buf, n) != FALSE;
 }
 
 // Files on Windows carry the folder's access rules, not bits of their own;
