@@ -524,7 +524,8 @@ QEL_RESULT QELAPI qelFreeUniqueID(QEL_UNIQUE_ID **ppUniqueID);
  * terminator from offset 0, the position just behind the terminator (length
  * + 1) after every change, and the length beside it. Positions and lengths
  * are in bytes. Texts passed in are taken for the length given; the string
- * writes the terminator itself.
+ * writes the terminator itself. A text may lie in the string's own block (a
+ * part of qelStringPointer's text): it is taken as it was before the call.
  *
  * A change that cannot grow the block fails with the text and the length as
  * they were (the block may have grown meanwhile).
@@ -551,8 +552,11 @@ QEL_RESULT QELAPI qelStringInsert(QEL_STRING *string, uint32_t position, const c
    text (position + count > length) changes nothing: eqelOutOfRange. */
 QEL_RESULT QELAPI qelStringErase(QEL_STRING *string, uint32_t position, uint32_t count);
 /* Replaces the bytes from start to end (exclusive) by text: the erase, then
-   the insert; the first of them that fails gives the result, and the string
-   is then as it was. */
+   the insert, whose result it returns. A range that is not inside the text
+   (end below start or past the length) changes nothing: eqelOutOfRange. An
+   empty text erases the range and gives the insert's eqelOutOfRange; a null
+   text with a nonzero length (eqelArgumentError) or no memory (eqelFailed)
+   leaves the string as it was. */
 QEL_RESULT QELAPI qelStringReplace(QEL_STRING *string, uint32_t start, uint32_t end,
                                    const char *text, uint32_t length);
 /* The length (one operation under two names). */
