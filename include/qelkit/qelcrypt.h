@@ -306,7 +306,7 @@ QEL_RESULT QELAPI qelFreeRijndael(QEL_RIJNDAEL **ppRijndael);
 /* Sets up the key from keyBits / 4 hexadecimal digits of keyText (when
    keyText is null, from the text already in mKeyText) for direction 0 or 1.
    1 on success, else eqelRijndaelNoRecord, -BadKeyInstance, -BadKeyDirection
-   or -BadKeyMaterial. */
+   or -BadKeyMaterial; a refused call leaves the key instance as it was. */
 int32_t QELAPI qelRijndaelStringKey(QEL_RIJNDAEL *rijndael, const char *keyText, int32_t keyBits,
                                     int32_t direction);
 /* eqelSucceeded, eqelBufferTooSmall or a QEL_RIJNDAEL_RESULT. A source length
