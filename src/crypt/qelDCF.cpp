@@ -168,16 +168,12 @@ QEL_RESULT QELAPI qelFreeDCF01(QEL_DCF** ppDcf) {
         qelkit::wipe(qelBufferPointer(dcf->mBuffer), qelBufferSize(dcf->mBuffer));
         qelFreeBuffer(&dcf->mBuffer);
     }
-    if (dcf->mSHA512) {
-        qelkit::wipe(dcf->mSHA512, sizeof *dcf->mSHA512);
-        qelFreeSHA512(&dcf->mSHA512);
-    }
+    if (dcf->mSHA512) qelFreeSHA512(&dcf->mSHA512);
     if (rec->ownsCipherAndStream) {
         qelFreeSNOW2(&dcf->mCipher);
         qelFreeStream(&dcf->mStream);
     }
-    qelkit::wipe(&rec->start, sizeof rec->start);
-    return qelFree(ppDcf);
+    return qelkit::freeWiped(ppDcf, sizeof *rec);
 }
 
 QEL_RESULT QELAPI qelDCF01Init(QEL_DCF* dcf) {

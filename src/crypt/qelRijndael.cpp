@@ -366,11 +366,8 @@ QEL_RESULT QELAPI qelFreeRijndael(QEL_RIJNDAEL** ppRijndael) {
     if (ppRijndael == nullptr) return eqelFailed;
     QEL_RIJNDAEL* r = *ppRijndael;
     if (r != nullptr) {
-        if (r->mKeyInstance != nullptr) qelkit::wipe(r->mKeyInstance, sizeof(QEL_RIJNDAEL_KEY_INSTANCE));
-        if (r->mCipherInstance != nullptr)
-            qelkit::wipe(r->mCipherInstance, sizeof(QEL_RIJNDAEL_CIPHER_INSTANCE));
-        qelFree(&r->mKeyInstance);
-        qelFree(&r->mCipherInstance);
+        qelkit::freeWiped(&r->mKeyInstance);
+        qelkit::freeWiped(&r->mCipherInstance);
     }
     return qelFree(ppRijndael);
 }

@@ -78,10 +78,6 @@ inline uint32_t padFinal(const uint8_t* block, uint32_t used, const uint32_t* co
 
 // ---- the nine operations
 
-// The release function of every digest context: eqelFailed for a null
-// address or a null pointer, else the context goes back through qelFree.
-QEL_RESULT releaseContext(void* ppContext);
-
 // Traits of a family:
 //   Context, kDigestSize, kRefusesUnfinished (the SHA family),
 //   init(Context*), load(Context*, const uint8_t*, uint32_t), final(Context*),

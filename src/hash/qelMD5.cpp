@@ -208,7 +208,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_MD5* QELAPI qelAllocMD5(void) { return Md5Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeMD5(QEL_MD5** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeMD5(QEL_MD5** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelMD5Init(QEL_MD5* context) { Md5::init(context); }
 void QELAPI qelMD5Load(QEL_MD5* context, const void* src, uint32_t srcSize) {
     Md5::load(context, static_cast<const uint8_t*>(src), srcSize);

@@ -110,8 +110,12 @@ QEL_SECURE_HASH* qelAllocSecureHash(uint32_t algorithm) {
 
 QEL_RESULT qelFreeSecureHash(QEL_SECURE_HASH** ppHash) {
     if (ppHash == nullptr || *ppHash == nullptr) return eqelFailed;
-    // Every digest context is released by the same operation.
-    releaseContext(&(*ppHash)->mContext);
+    // The context has seen the message, which may be a key or a password.
+    const Algorithm* a = findAlgorithm((*ppHash)->mAlgorithm);
+    if (a != nullptr)
+        qelkit::freeWiped(&(*ppHash)->mContext, a->contextSize);
+    else
+        qelFree(&(*ppHash)->mContext);
     return qelFree(ppHash);
 }
 

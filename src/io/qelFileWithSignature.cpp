@@ -72,10 +72,7 @@ void release(SignedFile* rec) {
         qelFreeBuffer(&f->mKey);
     }
     if (f->mStream) qelFreeStream(&f->mStream);
-    if (f->mSHA1) {
-        qelkit::wipe(f->mSHA1, sizeof *f->mSHA1);
-        qelFreeSHA1(&f->mSHA1);
-    }
+    if (f->mSHA1) qelFreeSHA1(&f->mSHA1);
 }
 
 // Words of size bytes, reversed into the file's order a chunk at a time,
