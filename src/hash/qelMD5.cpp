@@ -179,8 +179,8 @@ void md5LoadPair(QEL_MD5* c1, const uint8_t* src1, QEL_MD5* c2, const uint8_t* s
     if (n == 0) return;
     const Md5PairBlocks pair = pickPath(kMd5PairPaths);
     const uint32_t used = mdBlockUsed(c1);
-    mdCount(c1, n);
-    mdCount(c2, n);
+    addBitCount<2>(c1->mCount, n);
+    addBitCount<2>(c2->mCount, n);
     if (used != 0) {
         const uint32_t room = 64 - used;
         if (n < room) {
