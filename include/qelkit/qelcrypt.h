@@ -97,6 +97,8 @@ QEL_RESULT QELAPI qelHC256EncryptDOE(QEL_HC256 *hc, void *dst, uint32_t dstSize,
    clear), the plain length (64-bit little-endian, in clear), then the data
    XORed with the SNOW 2.0 keystream of qelAllocSNOW2NoLimitKeyLength(password).
    No magic, no version field, no salt: see docs/formats.md. */
+/* Bytes in front of the data: the digest and the length. */
+#define QELKIT_DCF_HEADER_BYTES 72u
 struct QEL_SHA512;
 struct QEL_DCF;
 typedef struct QEL_DCF QEL_DCF;

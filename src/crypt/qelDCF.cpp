@@ -18,7 +18,7 @@ namespace platform = qelkit::platform;
 using qelkit::load64le;
 using qelkit::store64le;
 
-constexpr uint32_t kHeaderBytes = 72;
+constexpr uint32_t kHeaderBytes = QELKIT_DCF_HEADER_BYTES;
 constexpr uint32_t kDigestBytes = 64;
 constexpr uint32_t kPieceBytes = 65536;  // the record's work area
 constexpr uint32_t kLargestRead = 0x40000000;
