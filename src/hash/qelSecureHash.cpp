@@ -144,11 +144,6 @@ uint32_t qelSecureHashBlockSize(uint32_t algorithm) {
     return a ? a->blockSize : 0;
 }
 
-void qelSecureHashWipe(QEL_SECURE_HASH* hash) {
-    const Algorithm* a = findAlgorithm(hash->mAlgorithm);
-    if (a != nullptr) qelkit::wipe(hash->mContext, a->contextSize);
-}
-
 QEL_RESULT QELAPI qelSecureHashCalculateBinaryDigest(uint32_t algorithm, void* dst, uint32_t dstSize,
                                                      const void* src, uint32_t srcSize) {
     return calculate<readDigest>(algorithm, dst, dstSize, src, srcSize);
