@@ -1,6 +1,7 @@
 // Operation sequences on the queue, the stack, the circular memory stream,
-// the st_ table and the binary search tree, read from the input and checked
-// step by step against standard-library models. Any disagreement aborts.
+// the st_ table, the binary search tree and the string, read from the input
+// and checked step by step against standard-library models. Any disagreement
+// aborts.
 #include <qelkit/qelkit.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -47,20 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QEL_CIRCULARMEMORYSTREAM* ring = qelAllocCircularMemoryStream(1 + in.byte() % 64);
     QEL_ST_TABLE* table = st_init_numtable_with_size(in.byte() % 40);
     QEL_2TREE_ROOT* tree = qelAlloc2TreeRoot(4, 1 + in.byte() % 8, compareInts, 0);
-    check(queue && stack && ring && table && tree);
+    QEL_STRING* string = qelAllocString(in.byte() % 16);
+    check(queue && stack && ring && table && tree && string);
 
     std::deque<std::vector<uint8_t>> queueModel;
     std::vector<std::vector<uint8_t>> stackModel;
     std::deque<uint8_t> ringModel;
     std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> tableModel;
     std::map<int32_t, uint32_t> treeModel;
+    std::string stringModel;
     std::vector<uint8_t> element(elementSize), out(elementSize + 64);
     uint8_t counter = 0;
 
     while (!in.empty()) {
         const uint8_t op = in.byte();
         for (auto& b : element) b = counter++;
-        switch (op % 12) {
+        switch (op % 13) {
         case 0:
             check(qelQueueDynamicPush(queue, element.data()) == eqelSucceeded);
             queueModel.push_back(element);
@@ -158,6 +162,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             treeModel.erase(key);
             break;
         }
+        case 12: {
+            // The text is new bytes, or (with the top bit) a piece of the
+            // string's own text, which may move while the string grows.
+            const uint32_t length = uint32_t(stringModel.size());
+            const uint32_t a = in.byte(), b = in.byte();
+            std::string fresh(in.byte() % 40, '\0');
+            for (auto& ch : fresh) ch = char(1 + counter++ % 255);
+            const char* text = fresh.data();
+            uint32_t count = uint32_t(fresh.size());
+            if ((op & 0x80) && length != 0) {
+                const uint32_t at = a % length;
+                count = 1 + b % (length - at);
+                text = qelStringPointer(string) + at;
+            }
+            const std::string piece(text, count);
+            const uint32_t position = in.word() % (length + 3);
+            QEL_RESULT r;
+            switch ((op >> 4) & 7) {
+            case 0:
+                check(qelStringCopy(string, text, count) == eqelSucceeded);
+                stringModel = piece;
+                break;
+            case 1:
+            case 2:
+                check(qelStringConcatenate(string, text, count) == eqelSucceeded);
+                stringModel += piece;
+                break;
+            case 3:
+            case 4:
+                r = qelStringInsert(string, position, text, count);
+                if (count == 0) {
+                    check(r == eqelOutOfRange);
+                } else if (position > length + 1) {
+                    check(r == eqelArgumentError);
+                } else {
+                    check(r == eqelSucceeded);
+                    stringModel.insert(std::min(position, length), piece);
+                }
+                break;
+            case 5: {
+                const uint32_t n = in.byte() % 16;
+                r = qelStringErase(string, position, n);
+                if (uint64_t(position) + n > length) {
+                    check(r == eqelOutOfRange);
+                } else {
+                    check(r == eqelSucceeded);
+                    stringModel.erase(position, n);
+                }
+                break;
+            }
+            default: {
+                const uint32_t end = position + in.byte() % 8;
+                r = qelStringReplace(string, position, end, text, count);
+                if (end > length) {
+                    check(r == eqelOutOfRange);
+                    break;
+                }
+                stringModel.replace(position, end - position, piece);
+                check(r == (count == 0 ? eqelOutOfRange : eqelSucceeded));
+                break;
+            }
+            }
+            check(qelStringSize(string) == stringModel.size());
+            check(std::memcmp(qelStringPointer(string), stringModel.data(), stringModel.size() + 1) == 0);
+            break;
+        }
         default: {
             const int32_t key = int32_t(in.word() % 300);
             QEL_2TREE_NODE* node = qel2TreeFindEqual(tree, &key);
@@ -181,5 +251,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qelFreeCircularMemoryStream(&ring);
     st_free_table(table);
     qelFree2TreeRoot(&tree);
+    qelFreeString(&string);
     return 0;
 }

@@ -175,7 +175,11 @@ QEL_RESULT QELAPI qelFreeRLE(QEL_RLE **pp);
  * (3 to 127, low 8 bits) or more are coded as runs.
  *   eqelArgumentError   dstSize < 2 * srcSize, minRun out of range, a null
  *                       header, or a null src or dst with a nonzero size
- *   eqelFailed          the destination's address range wraps
+ *   eqelFailed          on 32-bit targets, qelCheckOverflowULONG(address of
+ *                       dst, dstSize) is 1: one of them above 0x80000000 and
+ *                       the other at least 0x7FFFFFFF (a range that wraps with
+ *                       a smaller one passes this test); on 64-bit targets,
+ *                       the destination's address range wraps
  * An empty source gives the single packet 0x00; with a dstSize of 0 there is
  * no room for it and the result is eqelBufferTooSmall.
  */
@@ -188,7 +192,8 @@ QEL_RESULT QELAPI qelRLEPackBitsEncode(QEL_RLE_PACKBITS_HEADER *header, void *ds
  *                       mMinRun out of range, a null header, or a null src or
  *                       dst with a nonzero size
  *   eqelFormatError     a packet runs past the source, or the packets give
- *                       more than mOriginSize bytes (dst holds those that fit)
+ *                       more than mOriginSize bytes (dst holds those that
+ *                       fit) or fewer
  */
 QEL_RESULT QELAPI qelRLEPackBitsDecode(const QEL_RLE_PACKBITS_HEADER *header, void *dst,
                                        uint32_t dstSize, const void *src, uint32_t srcSize);

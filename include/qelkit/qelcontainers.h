@@ -138,15 +138,16 @@ QEL_ARRAYONEBYONE *QELAPI qelAllocArrayOneByOneStatic(uint32_t elementSize, uint
 QEL_ARRAYONEBYONE *QELAPI qelAllocArrayOneByOneDynamic(uint32_t elementSize, uint32_t count,
                                                        uint32_t step);
 QEL_RESULT QELAPI qelFreeArrayOneByOne(QEL_ARRAYONEBYONE **ppArray);
-/* The slot index (0 or more), or eqelFailed: size above the element size, a
-   full static array, or a dynamic array that cannot grow (step 0, more than
+/* The slot index (0 or more), or eqelFailed: size above the element size,
+   null data with a nonzero size, a full static array, or a dynamic array that cannot grow (step 0, more than
    0x7FFFFFFF slots, or out of memory; the array is then as it was). */
 int32_t QELAPI qelArrayOneByOnePushSafe(QEL_ARRAYONEBYONE *array, const void *data, uint32_t size);
 int32_t QELAPI qelArrayOneByOnePush(QEL_ARRAYONEBYONE *array, const void *data);
 /* Gives a slot back. The index is not checked: giving one back twice makes it
    be handed out twice. eqelFailed when the free stack cannot grow. */
 QEL_RESULT QELAPI qelArrayOneByOnePop(QEL_ARRAYONEBYONE *array, uint32_t id);
-/* Copies the slot's mOffset bytes to dst; a slot outside: eqelBufferTooSmall. */
+/* Copies the slot's mOffset bytes to dst; a slot outside: eqelBufferTooSmall;
+   a null dst: eqelArgumentError. */
 QEL_RESULT QELAPI qelArrayOneByOneReference(const QEL_ARRAYONEBYONE *array, uint32_t id, void *dst);
 uint32_t QELAPI qelArrayOneByOneSize(const QEL_ARRAYONEBYONE *array);
 uint32_t QELAPI qelArrayOneByOneCapacity(const QEL_ARRAYONEBYONE *array);
@@ -191,11 +192,12 @@ typedef struct QEL_DEQUE QEL_DEQUE;
 /* Null when count x elementSize is 0 or beyond 32 bits, or out of memory. */
 QEL_STACK *QELAPI qelAllocStack(uint32_t count, uint32_t elementSize);
 QEL_RESULT QELAPI qelFreeStack(QEL_STACK **ppStack);
-/* Full: eqelFailed. The dynamic push grows a full stack by the library's
-   growth rule first; eqelFailed, stack unchanged, when it cannot. */
+/* Full, or a null element: eqelFailed. The dynamic push grows a full stack by
+   the library's growth rule first; eqelFailed, stack unchanged, when it
+   cannot. */
 QEL_RESULT QELAPI qelStackPush(QEL_STACK *stack, const void *element);
 QEL_RESULT QELAPI qelStackDynamicPush(QEL_STACK *stack, const void *element);
-/* Empty: eqelFailed. */
+/* Empty, or a null dst: eqelFailed. */
 QEL_RESULT QELAPI qelStackTop(const QEL_STACK *stack, void *dst);
 void QELAPI qelStackPop(QEL_STACK *stack);
 void QELAPI qelStackClear(QEL_STACK *stack);
@@ -207,11 +209,12 @@ uint8_t *QELAPI qelStackPointer(const QEL_STACK *stack);
 
 QEL_QUEUE *QELAPI qelAllocQueue(uint32_t count, uint32_t elementSize);
 QEL_RESULT QELAPI qelFreeQueue(QEL_QUEUE **ppQueue);
-/* Full: eqelFailed. The dynamic push grows a full queue (the elements keep
-   their order); eqelFailed, queue unchanged, when it cannot. */
+/* Full, or a null element: eqelFailed. The dynamic push grows a full queue
+   (the elements keep their order); eqelFailed, queue unchanged, when it
+   cannot. */
 QEL_RESULT QELAPI qelQueuePush(QEL_QUEUE *queue, const void *element);
 QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE *queue, const void *element);
-/* The front element; empty: eqelFailed. */
+/* The front element; empty, or a null dst: eqelFailed. */
 QEL_RESULT QELAPI qelQueueTop(const QEL_QUEUE *queue, void *dst);
 void QELAPI qelQueuePop(QEL_QUEUE *queue);
 /* A null queue is accepted. */
@@ -343,7 +346,7 @@ QEL_2TREE_ROOT *QELAPI qelAlloc2TreeRoot(uint32_t keySize, uint32_t poolReserve,
 QEL_RESULT QELAPI qelFree2TreeRoot(QEL_2TREE_ROOT **ppRoot);
 /* eqelFailed when the key is present, eqelOutOfMemory (tree unchanged) when a
    node, key block or value buffer cannot be had, eqelArgumentError for a null
-   data with a nonzero size. */
+   key or a null data with a nonzero size. */
 QEL_RESULT QELAPI qel2TreeInsert(QEL_2TREE_ROOT *root, const void *key, const void *data,
                                  uint32_t dataSize);
 /* eqelFailed for null, the sentinel, or a node not in this tree. */
@@ -524,7 +527,8 @@ QEL_RESULT QELAPI qelFreeUniqueID(QEL_UNIQUE_ID **ppUniqueID);
  * terminator from offset 0, the position just behind the terminator (length
  * + 1) after every change, and the length beside it. Positions and lengths
  * are in bytes. Texts passed in are taken for the length given; the string
- * writes the terminator itself.
+ * writes the terminator itself. A text may lie in the string's own block (a
+ * part of qelStringPointer's text): it is taken as it was before the call.
  *
  * A change that cannot grow the block fails with the text and the length as
  * they were (the block may have grown meanwhile).
@@ -551,8 +555,11 @@ QEL_RESULT QELAPI qelStringInsert(QEL_STRING *string, uint32_t position, const c
    text (position + count > length) changes nothing: eqelOutOfRange. */
 QEL_RESULT QELAPI qelStringErase(QEL_STRING *string, uint32_t position, uint32_t count);
 /* Replaces the bytes from start to end (exclusive) by text: the erase, then
-   the insert; the first of them that fails gives the result, and the string
-   is then as it was. */
+   the insert, whose result it returns. A range that is not inside the text
+   (end below start or past the length) changes nothing: eqelOutOfRange. An
+   empty text erases the range and gives the insert's eqelOutOfRange; a null
+   text with a nonzero length (eqelArgumentError) or no memory (eqelFailed)
+   leaves the string as it was. */
 QEL_RESULT QELAPI qelStringReplace(QEL_STRING *string, uint32_t start, uint32_t end,
                                    const char *text, uint32_t length);
 /* The length (one operation under two names). */

@@ -97,6 +97,8 @@ QEL_RESULT QELAPI qelHC256EncryptDOE(QEL_HC256 *hc, void *dst, uint32_t dstSize,
    clear), the plain length (64-bit little-endian, in clear), then the data
    XORed with the SNOW 2.0 keystream of qelAllocSNOW2NoLimitKeyLength(password).
    No magic, no version field, no salt: see docs/formats.md. */
+/* Bytes in front of the data: the digest and the length. */
+#define QELKIT_DCF_HEADER_BYTES 72u
 struct QEL_SHA512;
 struct QEL_DCF;
 typedef struct QEL_DCF QEL_DCF;
@@ -306,7 +308,7 @@ QEL_RESULT QELAPI qelFreeRijndael(QEL_RIJNDAEL **ppRijndael);
 /* Sets up the key from keyBits / 4 hexadecimal digits of keyText (when
    keyText is null, from the text already in mKeyText) for direction 0 or 1.
    1 on success, else eqelRijndaelNoRecord, -BadKeyInstance, -BadKeyDirection
-   or -BadKeyMaterial. */
+   or -BadKeyMaterial; a refused call leaves the key instance as it was. */
 int32_t QELAPI qelRijndaelStringKey(QEL_RIJNDAEL *rijndael, const char *keyText, int32_t keyBits,
                                     int32_t direction);
 /* eqelSucceeded, eqelBufferTooSmall or a QEL_RIJNDAEL_RESULT. A source length

@@ -75,8 +75,10 @@ typedef enum QEL_RESULT_CODE {
     eqelBeyondEnd = 18
 } QEL_RESULT_CODE;
 
-/* True for every value except eqelSucceeded, eqelEndOfStream and
-   eqelNotProcessed included: test those by value first where they are normal. */
+/* QELKIT_FAILED is true for every result other than eqelSucceeded, so
+   eqelEndOfStream and eqelNotProcessed count as failures: where those are a
+   normal outcome, test for them by value first. QELKIT_SUCCEEDED is true for
+   eqelSucceeded alone. */
 #define QELKIT_FAILED(r) ((r) != eqelSucceeded)
 #define QELKIT_SUCCEEDED(r) ((r) == eqelSucceeded)
 

@@ -34,8 +34,9 @@ QEL_THREAD_LOCK *QELAPI qelAllocThreadLock(void);
 /* Gives up the caller's remaining holds, then destroys the lock. Call it on
    the holding thread or when nobody holds it. Null: eqelArgumentError. */
 QEL_RESULT QELAPI qelFreeThreadLock(QEL_THREAD_LOCK **ppLock);
-/* Lock waits without a time limit. Unlock only what this thread holds. A null
-   lock ends the process through the fatal-error report. */
+/* Lock waits without a time limit. Unlock gives back one of this thread's
+   holds; from a thread that holds none it changes nothing. A null lock ends
+   the process through the fatal-error report. */
 void QELAPI qelThreadLock_Lock(QEL_THREAD_LOCK *lock);
 void QELAPI qelThreadLock_Unlock(QEL_THREAD_LOCK *lock);
 int32_t QELAPI qelThreadLockIsLockedByThisThread(QEL_THREAD_LOCK *lock);

@@ -30,7 +30,11 @@ struct Exchange {
 };
 
 // The scans advance past elements that compare greater than x, so rank 0 is
-// the element the sorts would place last.
+// the element the sorts would place last. With an order, x and the elements
+// already exchanged stop the scans inside the range; a comparison that is no
+// order may never stop them, so they also stop at its ends (after the same
+// comparisons, so an order sees no difference). Each pass still leaves a
+// smaller range.
 template <size_t N>
 void find(uint8_t* a, uint8_t* x, int64_t n, int64_t k, size_t size,
           QEL_SORT_COMPARE_FUNCTION compare) {
@@ -41,8 +45,8 @@ void find(uint8_t* a, uint8_t* x, int64_t n, int64_t k, size_t size,
         std::memcpy(x, a + size_t(k) * s, s);
         int64_t i = left, j = right;
         do {
-            while (compare(a + size_t(i) * s, x) > 0) ++i;
-            while (compare(x, a + size_t(j) * s) > 0) --j;
+            while (compare(a + size_t(i) * s, x) > 0 && i < right) ++i;
+            while (compare(x, a + size_t(j) * s) > 0 && j > left) --j;
             if (i <= j) {
                 if (i != j) exchange(a + size_t(i) * s, a + size_t(j) * s);
                 ++i;

@@ -146,7 +146,7 @@ QEL_LZSS* QELAPI qelAllocLZSS(void) {
 }
 
 QEL_RESULT QELAPI qelFreeLZSS(QEL_LZSS** pp) {
-    return qelkit::codec::releaseRecord(pp);
+    return qelkit::freeWiped(pp);
 }
 
 QEL_RESULT QELAPI qelLZSSEncode(QEL_LZSS* p, QEL_LZSS_HEADER* header, void* dst,

@@ -68,18 +68,25 @@ QEL_RESULT setUpHash(QEL_LZW* p, bool clear) {
             return eqelOutOfMemory;
         }
         for (uint32_t i = 0; i < kSlots; ++i) p->mHashHead[i] = kNone;
+        p->mHashUsed = 0;
         return eqelSucceeded;
     }
     // Only an encoder fills the slots; it leaves mHashNext's keys of the codes
-    // it assigned, so a short previous call is undone slot by slot.
+    // it assigned, so a short previous call is undone slot by slot. Taken out
+    // last first, every code still finds the slots it probed past occupied,
+    // so its search ends at its own slot; a search that meets an empty slot
+    // (a table not as the count says) stops there, and the count is zero
+    // before anything can return.
     if (clear) {
         uint16_t* slots = p->mHashHead;
-        const uint32_t used = p->mHashUsed;
+        const uint32_t used = p->mHashUsed < kCodes - kFirstCode ? p->mHashUsed : kCodes - kFirstCode;
+        p->mHashUsed = 0;
         if (used > kCodes / 8) {
             for (uint32_t i = 0; i < kSlots; ++i) slots[i] = kNone;
         } else {
-            for (uint32_t code = kFirstCode; code < kFirstCode + used; ++code)
-                for (uint32_t s = slotOf(p->mHashNext[code]);; s = (s + 1) & (kSlots - 1))
+            for (uint32_t code = kFirstCode + used; code-- > kFirstCode;)
+                for (uint32_t s = slotOf(p->mHashNext[code]); slots[s] != kNone;
+                     s = (s + 1) & (kSlots - 1))
                     if (slots[s] == code) {
                         slots[s] = kNone;
                         break;

@@ -66,7 +66,7 @@ extern "C" {
 QEL_RLE* QELAPI qelAllocRLE(void) { return static_cast<QEL_RLE*>(qelAllocate(sizeof(QEL_RLE))); }
 
 QEL_RESULT QELAPI qelFreeRLE(QEL_RLE** pp) {
-    return qelkit::codec::releaseRecord(pp);
+    return qelkit::freeWiped(pp);
 }
 
 QEL_RESULT QELAPI qelRLEPackBitsEncode(QEL_RLE_PACKBITS_HEADER* header, void* dst,

@@ -121,7 +121,7 @@ QEL_RESULT QELAPI qelFreeArrayOneByOne(QEL_ARRAYONEBYONE** ppArray) {
 }
 
 int32_t QELAPI qelArrayOneByOnePushSafe(QEL_ARRAYONEBYONE* p, const void* data, uint32_t size) {
-    if (size > p->mOffset) return eqelFailed;
+    if (size > p->mOffset || (data == nullptr && size != 0)) return eqelFailed;
     if (qelStackIsEmpty(p->mFreeIds)) {
         if (!p->mDynamic || !grow(p)) return eqelFailed;
     }
@@ -142,6 +142,7 @@ QEL_RESULT QELAPI qelArrayOneByOnePop(QEL_ARRAYONEBYONE* array, uint32_t id) {
 }
 
 QEL_RESULT QELAPI qelArrayOneByOneReference(const QEL_ARRAYONEBYONE* array, uint32_t id, void* dst) {
+    if (dst == nullptr) return eqelArgumentError;
     const uint64_t offset = uint64_t(id) * array->mOffset;
     if (offset > UINT32_MAX) return eqelBufferTooSmall;
     return qelBufferGetOffset(array->mBuff, dst, array->mOffset, uint32_t(offset));

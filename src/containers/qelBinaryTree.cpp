@@ -202,7 +202,7 @@ QEL_RESULT QELAPI qelFree2TreeRoot(QEL_2TREE_ROOT** ppRoot) {
 
 QEL_RESULT QELAPI qel2TreeInsert(QEL_2TREE_ROOT* root, const void* key, const void* data,
                                  uint32_t dataSize) {
-    if (data == nullptr && dataSize != 0) return eqelArgumentError;
+    if (key == nullptr || (data == nullptr && dataSize != 0)) return eqelArgumentError;
     Node** link;
     if (search(root, key, &link) != root->mSentinel) return eqelFailed;
     if (qelkit::containers::refillSideBySide(root->mNodePool, root->mKeyPool) ==

@@ -84,7 +84,7 @@ QEL_RESULT QELAPI qelFreeQueue(QEL_QUEUE** ppQueue) {
 }
 
 QEL_RESULT QELAPI qelQueuePush(QEL_QUEUE* queue, const void* element) {
-    if (isFull(queue)) return eqelFailed;
+    if (element == nullptr || isFull(queue)) return eqelFailed;
     put(queue, element);
     return eqelSucceeded;
 }
@@ -98,6 +98,7 @@ QEL_RESULT QELAPI qelQueuePush(QEL_QUEUE* queue, const void* element) {
 }
 
 QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE* queue, const void* element) {
+    if (element == nullptr) return eqelFailed;
     const uint32_t size = queue->mElementSize;
     if (isFull(queue) || (size != 4 && size != 8)) return slowPush(queue, element);
     uint32_t at = queue->mWriteOffset;
@@ -110,7 +111,7 @@ QEL_RESULT QELAPI qelQueueDynamicPush(QEL_QUEUE* queue, const void* element) {
 }
 
 QEL_RESULT QELAPI qelQueueTop(const QEL_QUEUE* queue, void* dst) {
-    if (queue->mCount == 0) return eqelFailed;
+    if (queue->mCount == 0 || dst == nullptr) return eqelFailed;
     copyElementOut(dst, queue->mData + queue->mReadOffset, queue->mElementSize);
     return eqelSucceeded;
 }

@@ -50,21 +50,21 @@ QEL_RESULT QELAPI qelFreeStack(QEL_STACK** ppStack) {
 }
 
 QEL_RESULT QELAPI qelStackPush(QEL_STACK* stack, const void* element) {
-    if (isFull(stack)) return eqelFailed;
+    if (element == nullptr || isFull(stack)) return eqelFailed;
     copyElement(stack->mData + stack->mCount * stack->mElementSize, element, stack->mElementSize);
     ++stack->mCount;
     return eqelSucceeded;
 }
 
 QEL_RESULT QELAPI qelStackDynamicPush(QEL_STACK* stack, const void* element) {
-    if (isFull(stack) && !grow(stack)) return eqelFailed;
+    if (element == nullptr || (isFull(stack) && !grow(stack))) return eqelFailed;
     copyElement(stack->mData + stack->mCount * stack->mElementSize, element, stack->mElementSize);
     ++stack->mCount;
     return eqelSucceeded;
 }
 
 QEL_RESULT QELAPI qelStackTop(const QEL_STACK* stack, void* dst) {
-    if (stack->mCount == 0) return eqelFailed;
+    if (stack->mCount == 0 || dst == nullptr) return eqelFailed;
     copyElementOut(dst, stack->mData + (stack->mCount - 1) * stack->mElementSize, stack->mElementSize);
     return eqelSucceeded;
 }

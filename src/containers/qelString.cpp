@@ -42,6 +42,13 @@ void settle(QEL_STRING* s, uint32_t length) {
 
 char* text(const QEL_STRING* s) { return reinterpret_cast<char*>(s->mStream->mData); }
 
+// Whether data lies in the string's own block, which a growth may move.
+bool insideBlock(const QEL_STRING* s, const char* data) {
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    const auto begin = reinterpret_cast<uintptr_t>(s->mStream->mData);
+    return at >= begin && at - begin < s->mStream->mSize;
+}
+
 }  // namespace
 
 extern "C" {
@@ -80,8 +87,13 @@ QEL_RESULT QELAPI qelStringCopy(QEL_STRING* string, const char* data, uint32_t l
 QEL_RESULT QELAPI qelStringConcatenate(QEL_STRING* string, const char* data, uint32_t length) {
     if (string == nullptr || (data == nullptr && length != 0)) return eqelFailed;
     const uint32_t old = string->mLength;
+    // The string's own text is found again by its offset once the block has
+    // grown; it may reach into the place it is copied to.
+    const bool own = length != 0 && insideBlock(string, data);
+    const uintptr_t offset = own ? uintptr_t(data - text(string)) : 0;
     if (!reserve(string, uint64_t(old) + length + 1)) return eqelFailed;
-    if (length) std::memcpy(text(string) + old, data, length);
+    if (own) data = text(string) + offset;
+    if (length) std::memmove(text(string) + old, data, length);
     settle(string, old + length);
     return eqelSucceeded;
 }
@@ -113,12 +125,25 @@ QEL_RESULT QELAPI qelStringErase(QEL_STRING* string, uint32_t position, uint32_t
 QEL_RESULT QELAPI qelStringReplace(QEL_STRING* string, uint32_t start, uint32_t end,
                                    const char* data, uint32_t length) {
     if (string == nullptr) return eqelArgumentError;
-    // The insert's checks come first, so that a replacement refused by them
-    // has not erased anything.
-    if (length == 0) return eqelOutOfRange;
-    if (data == nullptr || start > uint64_t(string->mLength) + 1) return eqelArgumentError;
     const uint32_t old = string->mLength;
+    // A range that is not inside the text is refused before anything moves.
     if (end < start || end > old) return eqelOutOfRange;
+    // An empty replacement is an erase; the insert's answer to it still
+    // gives the result.
+    if (length == 0) {
+        qelStringErase(string, start, end - start);
+        return eqelOutOfRange;
+    }
+    // The insert's remaining check comes first, so that a replacement it
+    // refuses has not erased anything.
+    if (data == nullptr) return eqelArgumentError;
+    // The string's own text would be moved by the erase: it goes in first,
+    // and the old range, now behind it, goes out.
+    if (insideBlock(string, data)) {
+        const QEL_RESULT inserted = qelStringInsert(string, start, data, length);
+        if (QELKIT_SUCCEEDED(inserted)) qelStringErase(string, start + length, end - start);
+        return inserted;
+    }
     // Room for the result first: the insert after the erase cannot fail then.
     if (!reserve(string, uint64_t(old) - (end - start) + length + 1)) return eqelFailed;
     const QEL_RESULT erased = qelStringErase(string, start, end - start);

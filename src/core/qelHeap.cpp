@@ -1,6 +1,8 @@
 // The heap door and its failure hook.
 #include "core/qelHeap.h"
 
+#include <qelkit/qelcore.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -28,24 +30,50 @@ bool injectFailure() {
     return true;
 }
 
+std::atomic<const testhook::HeapWatch*> gWatch{nullptr};
+
+void* handedOut(void* block, size_t size) {
+    const testhook::HeapWatch* watch = gWatch.load(std::memory_order_acquire);
+    if (watch != nullptr && block != nullptr) watch->handedOut(watch->context, block, size ? size : 1);
+    return block;
+}
+
+void goingBack(void* block) {
+    const testhook::HeapWatch* watch = gWatch.load(std::memory_order_acquire);
+    if (watch != nullptr && block != nullptr) watch->goingBack(watch->context, block);
+}
+
 }  // namespace
 
 void* heapMalloc(size_t size) {
     if (injectFailure()) return nullptr;
-    return std::malloc(size ? size : 1);
+    return handedOut(std::malloc(size ? size : 1), size);
 }
 
 void* heapCalloc(size_t size) {
     if (injectFailure()) return nullptr;
-    return std::calloc(1, size ? size : 1);
+    return handedOut(std::calloc(1, size ? size : 1), size);
 }
 
 void* heapRealloc(void* block, size_t size) {
     if (injectFailure()) return nullptr;
-    return std::realloc(block, size ? size : 1);
+    // A resize may move the block and leave the old bytes behind: the watch
+    // sees the old block go.
+    goingBack(block);
+    return handedOut(std::realloc(block, size ? size : 1), size);
 }
 
-void heapFree(void* block) { std::free(block); }
+void heapFree(void* block) {
+    goingBack(block);
+    std::free(block);
+}
+
+QEL_RESULT freeWiped(void* ppBlock, size_t n) {
+    void** pp = static_cast<void**>(ppBlock);
+    if (pp == nullptr || *pp == nullptr) return eqelFailed;
+    wipe(*pp, n);
+    return qelFree(pp);
+}
 
 void wipe(void* p, size_t n) {
     if (p == nullptr || n == 0) return;
@@ -72,6 +100,8 @@ void setAllocationFailure(uint32_t nth, bool persistent) {
 }
 
 bool allocationFailed() { return gFailed.load(std::memory_order_relaxed); }
+
+void setHeapWatch(const HeapWatch* watch) { gWatch.store(watch, std::memory_order_release); }
 
 }  // namespace testhook
 }  // namespace qelkit

@@ -5,6 +5,8 @@
 // above reports it, leaks nothing and leaves its records as they were.
 #pragma once
 
+#include <qelkit/qeldefs.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +23,16 @@ void heapFree(void* block);
 // block is freed: for keys, passwords and digest states.
 void wipe(void* p, size_t n);
 
+// Wipes the first n bytes of the block *ppBlock points to, then frees it as
+// qelFree does (the pointer becomes null): eqelFailed for a null address or
+// pointer. Every block that held a key, a password or state derived from one
+// goes back this way.
+QEL_RESULT freeWiped(void* ppBlock, size_t n);
+template <class T>
+QEL_RESULT freeWiped(T** pp) {
+    return freeWiped(static_cast<void*>(pp), sizeof(T));
+}
+
 // Equal when the first n bytes agree, in time that depends on n alone: for
 // comparing stored and computed digests.
 bool equalConstantTime(const void* a, const void* b, size_t n);
@@ -33,6 +45,15 @@ namespace testhook {
 void setAllocationFailure(uint32_t nth, bool persistent = false);
 // True once an allocation has failed since the last setAllocationFailure.
 bool allocationFailed();
+
+// While set, sees every block as the heap hands it out (with its size) and
+// every block just before it goes back, a resized one included. Tests only.
+struct HeapWatch {
+    void (*handedOut)(void* context, void* block, size_t size);
+    void (*goingBack)(void* context, void* block);
+    void* context;
+};
+void setHeapWatch(const HeapWatch* watch);
 
 }  // namespace testhook
 }  // namespace qelkit

@@ -245,9 +245,7 @@ QEL_ARCFOUR* QELAPI qelAllocArcfour(const void* key, uint32_t keyLength) {
 }
 
 QEL_RESULT QELAPI qelFreeArcfour(QEL_ARCFOUR** ppArcfour) {
-    if (ppArcfour == nullptr) return eqelFailed;
-    if (*ppArcfour != nullptr) qelkit::wipe(*ppArcfour, sizeof(QEL_ARCFOUR));
-    return qelFree(ppArcfour);
+    return qelkit::freeWiped(ppArcfour);
 }
 
 uint8_t QELAPI qelArcfourProcess(QEL_ARCFOUR* arcfour) {
@@ -274,9 +272,7 @@ QEL_ARCFOUR2BYTE* QELAPI qelAllocArcfour2Byte(const void* key, uint32_t keyLengt
 }
 
 QEL_RESULT QELAPI qelFreeArcfour2Byte(QEL_ARCFOUR2BYTE** ppArcfour) {
-    if (ppArcfour == nullptr) return eqelFailed;
-    if (*ppArcfour != nullptr) qelkit::wipe(*ppArcfour, sizeof(QEL_ARCFOUR2BYTE));
-    return qelFree(ppArcfour);
+    return qelkit::freeWiped(ppArcfour);
 }
 
 uint16_t QELAPI qelArcfour2ByteProcess(QEL_ARCFOUR2BYTE* arcfour) {

@@ -279,10 +279,8 @@ void keySchedule(uint32_t* p, uint32_t* s, const uint8_t* key, uint32_t length) 
 }
 
 void release(QEL_BLOWFISH* b) {
-    if (b->mPArray != nullptr) qelkit::wipe(b->mPArray, kPBytes);
-    if (b->mSBoxes != nullptr) qelkit::wipe(b->mSBoxes, kSBytes);
-    qelFree(&b->mPArray);
-    qelFree(&b->mSBoxes);
+    qelkit::freeWiped(&b->mPArray, kPBytes);
+    qelkit::freeWiped(&b->mSBoxes, kSBytes);
     qelFree(&b);
 }
 

@@ -17,7 +17,7 @@ namespace {
 using qelkit::load64le;
 using qelkit::store64le;
 
-constexpr uint32_t kHeaderBytes = 72;
+constexpr uint32_t kHeaderBytes = QELKIT_DCF_HEADER_BYTES;
 constexpr uint32_t kDigestBytes = 64;
 constexpr uint32_t kPieceBytes = 65536;  // the record's work area
 constexpr uint32_t kLargestRead = 0x40000000;
@@ -121,16 +121,12 @@ QEL_RESULT QELAPI qelFreeDCF01(QEL_DCF** ppDcf) {
         qelkit::wipe(qelBufferPointer(dcf->mBuffer), qelBufferSize(dcf->mBuffer));
         qelFreeBuffer(&dcf->mBuffer);
     }
-    if (dcf->mSHA512) {
-        qelkit::wipe(dcf->mSHA512, sizeof *dcf->mSHA512);
-        qelFreeSHA512(&dcf->mSHA512);
-    }
+    if (dcf->mSHA512) qelFreeSHA512(&dcf->mSHA512);
     if (rec->ownsCipherAndStream) {
         qelFreeSNOW2(&dcf->mCipher);
         qelFreeStream(&dcf->mStream);
     }
-    qelkit::wipe(&rec->start, sizeof rec->start);
-    return qelFree(ppDcf);
+    return qelkit::freeWiped(ppDcf, sizeof *rec);
 }
 
 QEL_RESULT QELAPI qelDCF01Init(QEL_DCF* dcf) {

@@ -108,7 +108,6 @@ QEL_HC256* QELAPI qelAllocHC256NoLimitKeyLength(const void* password, uint32_t p
         QELKIT_SUCCEEDED(passwordDigest(eqelSecureHashSHA512, d0, sizeof d0, password, passwordLength))) {
         if (QEL_SHA512* context = qelAllocSHA512()) {
             chainDigest(context, d0, password, passwordLength, d1);
-            qelkit::wipe(context, sizeof *context);
             qelFreeSHA512(&context);
             r = qelAllocHC256(key, sizeof key, d1, kParam);
         }

@@ -94,10 +94,7 @@ struct Keystream {
     }
 
     // The record holds key-derived state: cleared before it goes back.
-    static QEL_RESULT release(Record** pp) {
-        if (pp != nullptr && *pp != nullptr) qelkit::wipe(*pp, sizeof(Record));
-        return qelFree(pp);
-    }
+    static QEL_RESULT release(Record** pp) { return qelkit::freeWiped(pp); }
 
     static QEL_RESULT encrypt(Record* r, void* dst, uint32_t dstSize, const void* src, uint32_t srcLength) {
         if (dstSize < srcLength) return eqelArgumentError;

@@ -47,7 +47,6 @@ QEL_RESULT chainOutput(void* out, uint32_t outSize, const void* password, uint32
         wipe(next, sizeof next);
     }
     wipe(digest, sizeof digest);
-    wipe(context, sizeof *context);
     qelFreeSHA512(&context);
     return eqelSucceeded;
 }

@@ -366,11 +366,8 @@ QEL_RESULT QELAPI qelFreeRijndael(QEL_RIJNDAEL** ppRijndael) {
     if (ppRijndael == nullptr) return eqelFailed;
     QEL_RIJNDAEL* r = *ppRijndael;
     if (r != nullptr) {
-        if (r->mKeyInstance != nullptr) qelkit::wipe(r->mKeyInstance, sizeof(QEL_RIJNDAEL_KEY_INSTANCE));
-        if (r->mCipherInstance != nullptr)
-            qelkit::wipe(r->mCipherInstance, sizeof(QEL_RIJNDAEL_CIPHER_INSTANCE));
-        qelFree(&r->mKeyInstance);
-        qelFree(&r->mCipherInstance);
+        qelkit::freeWiped(&r->mKeyInstance);
+        qelkit::freeWiped(&r->mCipherInstance);
     }
     return qelFree(ppRijndael);
 }
@@ -382,25 +379,31 @@ int32_t QELAPI qelRijndaelStringKey(QEL_RIJNDAEL* rijndael, const char* keyText,
     if (key == nullptr) return kBadKeyInstance;
     const uint8_t dir = uint8_t(direction);
     if (dir != eqelRijndaelEncrypt && dir != eqelRijndaelDecrypt) return kBadKeyDirection;
-    key->mDirection = dir;
     if (keyBits != 128 && keyBits != 192 && keyBits != 256) return kBadKeyMaterial;
-    key->mKeyBits = keyBits;
     const int digits = keyBits / 4;
+    // The whole key is read before the record changes, so that a refused
+    // re-key leaves the key that was there, direction and text included.
+    char keyTextNew[sizeof key->mKeyText] = {};
     if (keyText != nullptr) {
         // Up to the text's terminator; a short text then fails as a bad digit.
-        int k = 0;
-        for (; k < digits && keyText[k] != '\0'; ++k) key->mKeyText[k] = keyText[k];
-        for (; k < int(sizeof key->mKeyText); ++k) key->mKeyText[k] = '\0';
+        for (int k = 0; k < digits && keyText[k] != '\0'; ++k) keyTextNew[k] = keyText[k];
+    } else {
+        std::memcpy(keyTextNew, key->mKeyText, sizeof keyTextNew);
     }
     uint8_t material[32];
     for (int k = 0; k < digits / 2; ++k) {
-        const int hi = hexDigit(key->mKeyText[2 * k]), lo = hexDigit(key->mKeyText[2 * k + 1]);
+        const int hi = hexDigit(keyTextNew[2 * k]), lo = hexDigit(keyTextNew[2 * k + 1]);
         if (hi < 0 || lo < 0) {
             qelkit::wipe(material, sizeof material);
+            qelkit::wipe(keyTextNew, sizeof keyTextNew);
             return kBadKeyMaterial;
         }
         material[k] = uint8_t(hi << 4 | lo);
     }
+    key->mDirection = dir;
+    key->mKeyBits = keyBits;
+    std::memcpy(key->mKeyText, keyTextNew, sizeof keyTextNew);
+    qelkit::wipe(keyTextNew, sizeof keyTextNew);
     key->mRounds = expandEncryptKey(key->mEncryptRoundKeys, material, keyBits);
     if (dir == eqelRijndaelDecrypt)
         makeDecryptKey(key->mRoundKeys, key->mEncryptRoundKeys, key->mRounds);

@@ -12,9 +12,9 @@ namespace qelkit::crc {
 namespace {
 
 // Folding takes 16 bytes at a time and is ahead of the table from the first
-// 16 (about 13 ns against 40). A parameter set without precomputed multipliers
-// first derives them, which costs about as much as 350 bytes through the
-// table, so it waits for longer input.
+// 16 on. A parameter set without precomputed multipliers first derives them,
+// which costs as much as several hundred bytes through the table, so it
+// waits for longer input.
 constexpr size_t kFoldFrom = 16;
 constexpr size_t kFoldFromDerived = 512;
 

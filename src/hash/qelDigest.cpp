@@ -12,9 +12,4 @@ void formatHex(const uint8_t* bytes, uint32_t n, char* text) {
     text[2 * n] = '\0';
 }
 
-QEL_RESULT releaseContext(void* ppContext) {
-    if (ppContext == nullptr) return eqelFailed;
-    return qelFree(ppContext);
-}
-
 }  // namespace qelkit::hash

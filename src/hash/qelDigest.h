@@ -49,6 +49,21 @@ inline uint32_t bufferedLoad(uint8_t* block, uint32_t used, const uint8_t* src, 
     return n;
 }
 
+// ---- the message length
+
+// Adds the 8n bits of n more bytes to a bit count of Words 32-bit words,
+// least significant first; the count wraps at its width.
+template <uint32_t Words>
+inline void addBitCount(uint32_t* count, uint32_t n) {
+    const uint32_t low = count[0] + (n << 3);
+    uint32_t carry = uint32_t(low < count[0]) + (n >> 29);
+    count[0] = low;
+    for (uint32_t i = 1; i < Words && carry != 0; ++i) {
+        count[i] += carry;
+        carry = count[i] < carry ? 1 : 0;
+    }
+}
+
 // ---- padding
 
 // The end of every message of the MD and SHA block family: 0x80, zeros, and
@@ -77,10 +92,6 @@ inline uint32_t padFinal(const uint8_t* block, uint32_t used, const uint32_t* co
 }
 
 // ---- the nine operations
-
-// The release function of every digest context: eqelFailed for a null
-// address or a null pointer, else the context goes back through qelFree.
-QEL_RESULT releaseContext(void* ppContext);
 
 // Traits of a family:
 //   Context, kDigestSize, kRefusesUnfinished (the SHA family),

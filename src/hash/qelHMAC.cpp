@@ -71,14 +71,9 @@ QEL_RESULT QELAPI qelFreeHMAC(QEL_HMAC** ppHMAC) {
     if (ppHMAC == nullptr || *ppHMAC == nullptr) return eqelFailed;
     QEL_HMAC* hmac = *ppHMAC;
     // The key blocks and a context that has seen them hold key material.
-    qelkit::wipe(hmac->mIpadKey, hmac->mBlockSize);
-    qelkit::wipe(hmac->mOpadKey, hmac->mBlockSize);
-    if (hmac->mIpadKey) qelFree(&hmac->mIpadKey);
-    if (hmac->mOpadKey) qelFree(&hmac->mOpadKey);
-    if (hmac->mHash) {
-        qelSecureHashWipe(hmac->mHash);
-        qelFreeSecureHash(&hmac->mHash);
-    }
+    qelkit::freeWiped(&hmac->mIpadKey, hmac->mBlockSize);
+    qelkit::freeWiped(&hmac->mOpadKey, hmac->mBlockSize);
+    if (hmac->mHash) qelFreeSecureHash(&hmac->mHash);
     return qelFree(ppHMAC);
 }
 

@@ -86,7 +86,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_MD2* QELAPI qelAllocMD2(void) { return Md2Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeMD2(QEL_MD2** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeMD2(QEL_MD2** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelMD2Init(QEL_MD2* context) { Md2::init(context); }
 void QELAPI qelMD2Load(QEL_MD2* context, const void* src, uint32_t srcSize) {
     Md2::load(context, static_cast<const uint8_t*>(src), srcSize);

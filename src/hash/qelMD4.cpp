@@ -103,7 +103,7 @@ extern "C" {
 QEL_MD4* QELAPI qelAllocMD4(void) {
     return reinterpret_cast<QEL_MD4*>(DigestProtocol<Md4>::alloc());
 }
-QEL_RESULT QELAPI qelFreeMD4(QEL_MD4** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeMD4(QEL_MD4** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelMD4Init(QEL_MD4* context) { Md4::init(asMd5(context)); }
 void QELAPI qelMD4Load(QEL_MD4* context, const void* src, uint32_t srcSize) {
     Md4::load(asMd5(context), static_cast<const uint8_t*>(src), srcSize);

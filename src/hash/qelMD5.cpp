@@ -179,8 +179,8 @@ void md5LoadPair(QEL_MD5* c1, const uint8_t* src1, QEL_MD5* c2, const uint8_t* s
     if (n == 0) return;
     const Md5PairBlocks pair = pickPath(kMd5PairPaths);
     const uint32_t used = mdBlockUsed(c1);
-    mdCount(c1, n);
-    mdCount(c2, n);
+    addBitCount<2>(c1->mCount, n);
+    addBitCount<2>(c2->mCount, n);
     if (used != 0) {
         const uint32_t room = 64 - used;
         if (n < room) {
@@ -208,7 +208,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_MD5* QELAPI qelAllocMD5(void) { return Md5Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeMD5(QEL_MD5** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeMD5(QEL_MD5** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelMD5Init(QEL_MD5* context) { Md5::init(context); }
 void QELAPI qelMD5Load(QEL_MD5* context, const void* src, uint32_t srcSize) {
     Md5::load(context, static_cast<const uint8_t*>(src), srcSize);

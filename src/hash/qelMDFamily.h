@@ -23,14 +23,6 @@ inline constexpr uint8_t kMdFinished = 1;
 // Bytes of the message in the partial block.
 inline uint32_t mdBlockUsed(const QEL_MD5* c) { return (c->mCount[0] >> 3) & 63; }
 
-// Adds 8n to the 64-bit bit count: low word with carry, plus n / 2^29 above.
-inline void mdCount(QEL_MD5* c, uint32_t n) {
-    const uint32_t low = c->mCount[0] + (n << 3);
-    if (low < c->mCount[0]) ++c->mCount[1];
-    c->mCount[0] = low;
-    c->mCount[1] += n >> 29;
-}
-
 template <MdBlocks Blocks>
 struct MdTraits {
     using Context = QEL_MD5;
@@ -50,7 +42,7 @@ struct MdTraits {
     static void load(Context* c, const uint8_t* src, uint32_t n) {
         if ((c->mFlags & kMdFinished) || n == 0) return;
         const uint32_t used = mdBlockUsed(c);
-        mdCount(c, n);
+        addBitCount<2>(c->mCount, n);
         bufferedLoad<64>(c->mBlock, used, src, n,
                          [c](const uint8_t* p, size_t blocks) { Blocks(c->mState, p, blocks); });
     }

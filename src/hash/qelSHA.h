@@ -63,16 +63,9 @@ struct Sha32Traits {
         c->mFinished = 0;
     }
 
-    static void addCount(Context* c, uint32_t n) {
-        const uint32_t low = c->mCount[0] + (n << 3);
-        if (low < c->mCount[0]) ++c->mCount[1];
-        c->mCount[0] = low;
-        c->mCount[1] += n >> 29;
-    }
-
     static void loadWith(Context* c, const uint8_t* src, uint32_t n, Sha32Blocks blocks) {
         if (n == 0 || c->mFinished) return;
-        addCount(c, n);
+        addBitCount<2>(c->mCount, n);
         c->mBlockLen = bufferedLoad<64>(c->mBlock, c->mBlockLen, src, n,
                                         [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
     }
@@ -83,7 +76,7 @@ struct Sha32Traits {
         if (c->mFinished) return;
         const uint32_t added = padFinal<64, 8, std::endian::big>(
             c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
-        addCount(c, added);
+        addBitCount<2>(c->mCount, added);
         c->mBlockLen = 0;
         c->mFinished = 1;
     }

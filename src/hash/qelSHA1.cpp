@@ -60,7 +60,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_SHA1* QELAPI qelAllocSHA1(void) { return Sha1Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeSHA1(QEL_SHA1** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeSHA1(QEL_SHA1** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelSHA1Init(QEL_SHA1* context) { Sha1::init(context); }
 void QELAPI qelSHA1Load(QEL_SHA1* context, const void* src, uint32_t srcSize) {
     Sha1::load(context, static_cast<const uint8_t*>(src), srcSize);

@@ -84,7 +84,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_SHA256* QELAPI qelAllocSHA256(void) { return Sha256Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeSHA256(QEL_SHA256** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeSHA256(QEL_SHA256** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelSHA256Init(QEL_SHA256* context) { Sha256::init(context); }
 void QELAPI qelSHA256Load(QEL_SHA256* context, const void* src, uint32_t srcSize) {
     Sha256::load(context, static_cast<const uint8_t*>(src), srcSize);

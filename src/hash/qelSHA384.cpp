@@ -29,7 +29,7 @@ using Sha384Protocol = DigestProtocol<Sha384>;
 extern "C" {
 
 QEL_SHA384* QELAPI qelAllocSHA384(void) { return Sha384Protocol::alloc(); }
-QEL_RESULT QELAPI qelFreeSHA384(QEL_SHA384** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeSHA384(QEL_SHA384** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelSHA384Init(QEL_SHA384* context) { Sha384::init(context); }
 void QELAPI qelSHA384Load(QEL_SHA384* context, const void* src, uint32_t srcSize) {
     Sha512::load(context, static_cast<const uint8_t*>(src), srcSize);

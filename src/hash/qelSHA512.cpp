@@ -242,7 +242,7 @@ using namespace qelkit::hash;
 extern "C" {
 
 QEL_SHA512* QELAPI qelAllocSHA512(void) { return allocSha512(); }
-QEL_RESULT QELAPI qelFreeSHA512(QEL_SHA512** ppContext) { return releaseContext(ppContext); }
+QEL_RESULT QELAPI qelFreeSHA512(QEL_SHA512** ppContext) { return qelkit::freeWiped(ppContext); }
 void QELAPI qelSHA512Init(QEL_SHA512* context) { Sha512::init(context); }
 void QELAPI qelSHA512Load(QEL_SHA512* context, const void* src, uint32_t srcSize) {
     Sha512::load(context, static_cast<const uint8_t*>(src), srcSize);

@@ -110,8 +110,12 @@ QEL_SECURE_HASH* qelAllocSecureHash(uint32_t algorithm) {
 
 QEL_RESULT qelFreeSecureHash(QEL_SECURE_HASH** ppHash) {
     if (ppHash == nullptr || *ppHash == nullptr) return eqelFailed;
-    // Every digest context is released by the same operation.
-    releaseContext(&(*ppHash)->mContext);
+    // The context has seen the message, which may be a key or a password.
+    const Algorithm* a = findAlgorithm((*ppHash)->mAlgorithm);
+    if (a != nullptr)
+        qelkit::freeWiped(&(*ppHash)->mContext, a->contextSize);
+    else
+        qelFree(&(*ppHash)->mContext);
     return qelFree(ppHash);
 }
 
@@ -138,11 +142,6 @@ QEL_RESULT qelSecureHashDigestStr(const QEL_SECURE_HASH* hash, char* dst, uint32
 uint32_t qelSecureHashBlockSize(uint32_t algorithm) {
     const Algorithm* a = findAlgorithm(algorithm);
     return a ? a->blockSize : 0;
-}
-
-void qelSecureHashWipe(QEL_SECURE_HASH* hash) {
-    const Algorithm* a = findAlgorithm(hash->mAlgorithm);
-    if (a != nullptr) qelkit::wipe(hash->mContext, a->contextSize);
 }
 
 QEL_RESULT QELAPI qelSecureHashCalculateBinaryDigest(uint32_t algorithm, void* dst, uint32_t dstSize,

@@ -31,7 +31,8 @@ typedef struct QEL_SECURE_HASH {
 /* A record with a fresh context of the algorithm; null for an unknown
    identifier or when out of memory. */
 QEL_SECURE_HASH *qelAllocSecureHash(uint32_t algorithm);
-/* eqelFailed for a null record; else releases the context and the record. */
+/* eqelFailed for a null record; else wipes and releases the context (it has
+   seen the message, a key perhaps) and releases the record. */
 QEL_RESULT qelFreeSecureHash(QEL_SECURE_HASH **ppHash);
 void qelSecureHashInit(QEL_SECURE_HASH *hash);
 /* Runs Init first on a record that has never been initialised. */
@@ -42,8 +43,6 @@ QEL_RESULT qelSecureHashDigestStr(const QEL_SECURE_HASH *hash, char *dst, uint32
 
 /* The block length B of a digest (HMAC), or 0 for an unknown identifier. */
 uint32_t qelSecureHashBlockSize(uint32_t algorithm);
-/* Clears the whole context (state derived from a key, say) before release. */
-void qelSecureHashWipe(QEL_SECURE_HASH *hash);
 
 #ifdef __cplusplus
 }

@@ -72,10 +72,7 @@ void release(SignedFile* rec) {
         qelFreeBuffer(&f->mKey);
     }
     if (f->mStream) qelFreeStream(&f->mStream);
-    if (f->mSHA1) {
-        qelkit::wipe(f->mSHA1, sizeof *f->mSHA1);
-        qelFreeSHA1(&f->mSHA1);
-    }
+    if (f->mSHA1) qelFreeSHA1(&f->mSHA1);
 }
 
 // Words of size bytes, reversed into the file's order a chunk at a time,
@@ -176,9 +173,7 @@ QEL_RESULT QELAPI qelCloseFileWithSignature(QEL_FILE_WITH_SIGNATURE** ppFile) {
     if (f->mWriting) {
         loadKey(f);
         qelSHA1FinalDigest(f->mSHA1, f->mHeader + kDigestAt, kDigestBytes);
-        const int32_t tell = qelStreamTell(f->mStream);
-        const uint64_t end = tell >= 0 ? uint64_t(tell) : rec->position;
-        setNumbers(f->mHeader, userValue(f), end);
+        setNumbers(f->mHeader, userValue(f), rec->position);
         convertNumbers(f->mHeader);
         if (QELKIT_SUCCEEDED(qelStreamSeek(f->mStream, 0, eqelMemoryStreamSeekSet)))
             qelStreamWriteWithWriteSize(f->mStream, f->mHeader, kHeaderBytes, nullptr);

@@ -292,7 +292,13 @@ QEL_RESULT QELAPI qelStreamSeek(QEL_STREAM* s, uint32_t offset, uint32_t origin)
 int32_t QELAPI qelStreamTell(QEL_STREAM* s) {
     if (isMemoryKind(s)) return static_cast<int32_t>(memoryOf(s)->mSeekPoint);
     if (s->mKind == kFile) {
+#if defined(_WIN32)
+        // The run time's 32-bit tell gives the low half of a position past
+        // 4 GiB as if it were the position; the 64-bit one can be judged.
+        const long long here = _ftelli64(fileOf(s));
+#else
         const long here = std::ftell(fileOf(s));
+#endif
         return (here < 0 || here > INT32_MAX) ? -1 : static_cast<int32_t>(here);
     }
     uint64_t here = 0;

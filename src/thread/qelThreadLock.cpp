@@ -44,6 +44,8 @@ void QELAPI qelThreadLock_Lock(QEL_THREAD_LOCK* p) {
 
 void QELAPI qelThreadLock_Unlock(QEL_THREAD_LOCK* p) {
     QELKIT_ASSERT(NULL==p);
+    // Only the holder may give a hold back; for it the owner word is exact.
+    if (__atomic_load_n(&p->mOwner, __ATOMIC_RELAXED) != platform::currentThreadId()) return;
     if (--p->mCount == 0) __atomic_store_n(&p->mOwner, kNobody, __ATOMIC_RELAXED);
     platform::lockLeave(p->mSection);
 }

@@ -78,6 +78,39 @@ TEST(Select, TiesAndCallsFollowThePartition) {
     EXPECT_EQ(comparisons, 3u);
 }
 
+// A comparison that is no order (always greater, always smaller, by chance,
+// or greater both ways) gives some element of the array, read from inside it.
+uint32_t gCoin = 1;
+int32_t QELCALLBACK alwaysGreater(const void*, const void*) { return 1; }
+int32_t QELCALLBACK alwaysSmaller(const void*, const void*) { return -1; }
+int32_t QELCALLBACK byChance(const void*, const void*) {
+    gCoin = gCoin * 1103515245u + 12345u;
+    return int32_t(gCoin >> 16) % 3 - 1;
+}
+int32_t QELCALLBACK greaterBothWays(const void* a, const void* b) {
+    return *static_cast<const int32_t*>(a) == *static_cast<const int32_t*>(b) ? 0 : 1;
+}
+
+TEST(Select, AComparisonThatIsNoOrderStaysInsideTheArray) {
+    const struct {
+        const char* name;
+        QEL_SORT_COMPARE_FUNCTION compare;
+    } comparisons[] = {{"always greater", alwaysGreater},
+                       {"always smaller", alwaysSmaller},
+                       {"by chance", byChance},
+                       {"greater both ways", greaterBothWays}};
+    for (const auto& c : comparisons)
+        for (const uint32_t n : {1u, 2u, 3u, 10u, 1000u})
+            for (const uint32_t k : {0u, n / 2, n - 1}) {
+                SCOPED_TRACE(std::string(c.name) + ", n " + std::to_string(n) + ", k " + std::to_string(k));
+                std::vector<int32_t> v(n);
+                for (uint32_t i = 0; i < n; ++i) v[i] = int32_t(i * 7 + 1);
+                int32_t out = -1;
+                ASSERT_EQ(qelSelect(&out, v.data(), n, k, 4, c.compare), eqelSucceeded);
+                EXPECT_NE(std::find(v.begin(), v.end(), out), v.end()) << out;
+            }
+}
+
 TEST(Select, RefusesRanksAndCountsOutsideTheArray) {
     const int32_t v[] = {3, 1, 2};
     int32_t out = 99;

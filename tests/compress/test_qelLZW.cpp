@@ -473,6 +473,77 @@ TEST(LZW, DamagedStreamsDecodeAsTheOracleDoes) {
     }
 }
 
+// One object serves any calls in any order: every call on a well-used object
+// gives what the same call gives on a new one. The first sequence is the
+// shortest that once left the hash method's slot table out of step with its
+// count (an empty source between two encodes).
+TEST(LZW, OneObjectAnswersEveryCallAsANewOneDoes) {
+    std::mt19937 rng(19);
+    Lzw shared(16);
+    ASSERT_NE(shared.p, nullptr);
+    auto compare = [&](const char* what, auto call) {
+        SCOPED_TRACE(what);
+        Lzw fresh(16);
+        ASSERT_NE(fresh.p, nullptr);
+        const auto expected = call(fresh.p);
+        const auto got = call(shared.p);
+        EXPECT_EQ(got, expected);
+    };
+    struct Encoded {
+        QEL_RESULT result;
+        uint32_t compressedSize;
+        Bytes dst;
+        bool operator==(const Encoded&) const = default;
+    };
+    auto encodeCall = [](const Bytes& src, uint32_t dstSize, int32_t option) {
+        return [=](QEL_LZW* p) {
+            QEL_LZW_HEADER h{};
+            Bytes dst(dstSize + 1, 0xEE);
+            const QEL_RESULT r = qelLZWEncode(p, &h, dst.data(), dstSize, src.data(),
+                                              uint32_t(src.size()), 0, kSig, option);
+            return Encoded{r, h.mCompressedSize, dst};
+        };
+    };
+    struct DecodedBytes {
+        QEL_RESULT result;
+        Bytes dst;
+        bool operator==(const DecodedBytes&) const = default;
+    };
+    auto decodeCall = [](const Bytes& packed, uint32_t origin, uint32_t option) {
+        return [=](QEL_LZW* p) {
+            QEL_LZW_HEADER h{kSig, origin, uint32_t(packed.size()), option};
+            Bytes dst(origin + 1, 0xEE);
+            const QEL_RESULT r = qelLZWDecode(p, &h, dst.data(), origin, packed.data(),
+                                              uint32_t(packed.size()), kSig);
+            return DecodedBytes{r, dst};
+        };
+    };
+    for (const uint32_t n : {7u, 0u, 7u, 7u, 0u, 0u, 5000u, 0u, 7u})
+        compare("7, empty, 7", encodeCall(compresstest::make(Kind::Text, n, n), 64 + n * 2, 0));
+
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const uint32_t pick = rng() % 16;
+        // Sizes from empty to past the point where the dictionary freezes.
+        const uint32_t n = pick == 0 ? 0 : pick == 1 ? 40000 + rng() % 30000 : rng() % (pick < 8 ? 40 : 6000);
+        const Bytes src = compresstest::make(compresstest::kKinds[rng() % 5], n, step);
+        const int32_t option = int32_t(rng() % 4);
+        if (rng() % 4 != 0 || n == 0) {
+            // Room to spare, exactly too little for the end, or far too little.
+            const uint32_t full = n * 2 + 16;
+            const uint32_t dstSize = rng() % 3 ? full : rng() % 2 ? n * 15 / 16 : rng() % (n / 4 + 2);
+            compare("encode", encodeCall(src, dstSize, option));
+        } else {
+            auto codes = oracleCodes(src);
+            for (int i = rng() % 4; i > 0; --i) codes[rng() % codes.size()] = rng() % 32768;
+            Bytes packed = packCodes(codes);
+            if (rng() % 5 == 0) packed.resize(1 + rng() % packed.size());
+            compare("decode", decodeCall(packed, n, uint32_t(option)));
+        }
+        if (HasFailure()) break;
+    }
+}
+
 using LZWFailedCheck = qeltest::FatalReportTest;
 
 TEST_F(LZWFailedCheck, StreamThatCannotSeekToItsStartEndsTheProcess) {

@@ -149,6 +149,34 @@ TEST(PackBits, SizeRulesAndArguments) {
     EXPECT_EQ(qelFreeRLE(nullptr), eqelFailed);
 }
 
+// The destination test the encoder makes before anything else: on 32-bit
+// targets the overflow check of the two halves, which lets some wrapping
+// ranges through (they then fail the size check, as the source is as large
+// as the destination: nothing is written); on 64-bit targets the exact wrap.
+TEST(PackBits, DestinationAddressTest) {
+    const uint8_t src[1] = {0};
+    struct Case {
+        uintptr_t address;
+        uint32_t size;
+        QEL_RESULT result;
+    };
+    const Case cases32[] = {{0x80000001u, 0x7FFFFFFFu, eqelFailed},
+                            {0x7FFFFFFFu, 0x80000001u, eqelFailed},
+                            {0xFFFFFFF0u, 0xFFFFFFF0u, eqelFailed},
+                            {0xF0000000u, 0x20000000u, eqelArgumentError},  // wraps, not caught
+                            {0x80000000u, 0x7FFFFFFFu, eqelArgumentError}};
+    const Case cases64[] = {{~uintptr_t(0) - 10, 100, eqelFailed},
+                            {~uintptr_t(0) - 0x1000u, 0xFFFFFFF0u, eqelFailed},
+                            {~uintptr_t(0) - 100, 100, eqelArgumentError}};
+    const bool narrow = sizeof(uintptr_t) == 4;
+    for (const Case& c : narrow ? std::vector<Case>(std::begin(cases32), std::end(cases32))
+                                : std::vector<Case>(std::begin(cases64), std::end(cases64))) {
+        QEL_RLE_PACKBITS_HEADER h{};
+        EXPECT_EQ(qelRLEPackBitsEncode(&h, reinterpret_cast<void*>(c.address), c.size, src, c.size, 3), c.result)
+            << std::hex << c.address << " " << c.size;
+    }
+}
+
 TEST(PackBits, DamagedPackets) {
     const struct {
         Bytes packets;

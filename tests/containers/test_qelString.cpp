@@ -96,7 +96,12 @@ TEST(String, InsertEraseReplace) {
         {"abcde", 'r', 2, 2, "--", eqelSucceeded, "ab--cde"},
         {"abcde", 'r', 3, 1, "XY", eqelOutOfRange, "abcde"},  // end before start
         {"abcde", 'r', 1, 9, "XY", eqelOutOfRange, "abcde"},
-        {"abcde", 'r', 1, 3, "", eqelOutOfRange, "abcde"},
+        // An empty replacement still erases; the result is the insert's.
+        {"abcde", 'r', 1, 3, "", eqelOutOfRange, "ade"},
+        {"abcde", 'r', 0, 5, "", eqelOutOfRange, ""},
+        {"abcde", 'r', 2, 2, "", eqelOutOfRange, "abcde"},
+        {"abcde", 'r', 4, 2, "", eqelOutOfRange, "abcde"},
+        {"abcde", 'r', 1, 6, "", eqelOutOfRange, "abcde"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " " + c.op + " " + std::to_string(c.a) + "," +
@@ -112,6 +117,49 @@ TEST(String, InsertEraseReplace) {
         EXPECT_EQ(r, c.result);
         EXPECT_TRUE(holds(s.get(), c.after));
     }
+}
+
+// A text taken from the string itself is what it was before the call, also
+// when the block moves as it grows (a tight block) or the copy overlaps the
+// place it goes to (a roomy one).
+TEST(String, OwnTextAsTheSource) {
+    const std::string initial = "abcdefgh";
+    struct Piece {
+        const char* name;
+        uint32_t at, length;
+    };
+    const Piece pieces[] = {{"start", 0, 3}, {"middle", 2, 3}, {"end", 5, 3}, {"whole", 0, 8}};
+    struct Op {
+        const char* name;
+        QEL_RESULT (*run)(QEL_STRING*, const char*, uint32_t);
+        std::string (*model)(const std::string&, const std::string&);
+    };
+    const Op ops[] = {
+        {"copy", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringCopy(s, t, n); },
+         [](const std::string&, const std::string& t) { return t; }},
+        {"concatenate", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringConcatenate(s, t, n); },
+         [](const std::string& old, const std::string& t) { return old + t; }},
+        {"insert at 2", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringInsert(s, 2, t, n); },
+         [](const std::string& old, const std::string& t) { return old.substr(0, 2) + t + old.substr(2); }},
+        {"insert at the end", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringInsert(s, 8, t, n); },
+         [](const std::string& old, const std::string& t) { return old + t; }},
+        {"replace 1 to 3", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringReplace(s, 1, 3, t, n); },
+         [](const std::string& old, const std::string& t) { return old.substr(0, 1) + t + old.substr(3); }},
+        {"replace 4 to 8", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringReplace(s, 4, 8, t, n); },
+         [](const std::string& old, const std::string& t) { return old.substr(0, 4) + t; }},
+        {"replace all", [](QEL_STRING* s, const char* t, uint32_t n) { return qelStringReplace(s, 0, 8, t, n); },
+         [](const std::string&, const std::string& t) { return t; }},
+    };
+    for (const uint32_t capacity : {8u, 100u})
+        for (const Op& op : ops)
+            for (const Piece& piece : pieces) {
+                SCOPED_TRACE(std::string(op.name) + ", " + piece.name + ", capacity " + std::to_string(capacity));
+                StringPtr s(qelAllocString(capacity));
+                ASSERT_EQ(qelStringCopy(s.get(), initial.data(), 8), eqelSucceeded);
+                const QEL_RESULT r = op.run(s.get(), qelStringPointer(s.get()) + piece.at, piece.length);
+                EXPECT_EQ(r, eqelSucceeded);
+                EXPECT_TRUE(holds(s.get(), op.model(initial, initial.substr(piece.at, piece.length))));
+            }
 }
 
 // Random edits beside std::string, checked after every step; the small

@@ -85,6 +85,40 @@ TEST(Rijndael, StringKey) {
     EXPECT_EQ(qelRijndaelErrorMessage(7, 0xFFFFFFFFu, 3), 1);
 }
 
+// A refused re-key leaves the key instance byte for byte as it was: the old
+// key still encrypts, and a decryption with it is still refused as the wrong
+// direction rather than run with half-changed round keys.
+TEST(Rijndael, RefusedReKeyLeavesTheKeyAsItWas) {
+    const std::string k = "2b7e151628aed2a6abf7158809cf4f3c";
+    const struct {
+        std::string text;
+        int32_t bits, direction, result;
+    } refused[] = {
+        {"g" + k.substr(1), 128, 1, -2},
+        {k.substr(0, 31) + "x", 128, 0, -2},
+        {k.substr(0, 20), 128, 1, -2},  // too few digits
+        {k, 192, 1, -2},
+        {k, 160, 1, -2},
+        {k, 128, 2, -1},
+    };
+    const Bytes plain = fromHex("6bc1bee22e409f96e93d7e117393172a");
+    for (const bool nullText : {false, true})
+        for (const auto& c : refused) {
+            SCOPED_TRACE(c.text + " " + std::to_string(c.bits) + " " + std::to_string(c.direction) +
+                         (nullText ? " from the stored text" : ""));
+            Rijndael r = keyed(k, 0, eqelRijndaelModeECB);
+            if (nullText) std::memcpy(r->mKeyInstance->mKeyText, c.text.c_str(), c.text.size() + 1);
+            const QEL_RIJNDAEL_KEY_INSTANCE before = *r->mKeyInstance;
+            EXPECT_EQ(qelRijndaelStringKey(r.get(), nullText ? nullptr : c.text.c_str(), c.bits, c.direction),
+                      c.result);
+            EXPECT_EQ(std::memcmp(&before, r->mKeyInstance, sizeof before), 0);
+            Bytes out(16), back(16);
+            EXPECT_EQ(qelRijndaelBlockEncrypt(r.get(), out.data(), 16, plain.data(), 128), eqelSucceeded);
+            EXPECT_EQ(hexOf(out), "3ad77bb40d7a3660a89ecaf32466ef97");  // SP 800-38A F.1.1
+            EXPECT_EQ(qelRijndaelBlockDecrypt(r.get(), back.data(), 16, out.data(), 128), -5);
+        }
+}
+
 TEST(Rijndael, PublishedVectors) {
     // FIPS-197 appendix C, ECB both ways.
     const std::string k = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";

@@ -3,6 +3,9 @@
 #include <qelkit/qelkit.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "qeltest.h"
 
@@ -254,6 +257,44 @@ TEST_F(SignedFile, AllocationFailures) {
         }
     });
     EXPECT_EQ(readAndCheck(dir_.file("w")), eqelSucceeded);
+}
+
+// Past 4 GiB the end offset needs its 64 bits: the 32-bit tell is no guide
+// to where the data ends.
+TEST_F(SignedFile, DataPast4GiB) {
+    QELTEST_REQUIRE_LARGE();
+    const uint64_t size = 4400000000u;
+    std::vector<char> piece(1 << 22, 0);
+    QEL_FILE_WITH_SIGNATURE* f = qelOpenFileWithSignature(0, dir_.file("huge").c_str(), "wb", kKey, kKeySize, 5);
+    ASSERT_NE(f, nullptr);
+    for (uint64_t at = 0; at < size;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(piece.size(), size - at));
+        piece[0] = char(at >> 22);  // a mark in every piece, so that pieces differ
+        ASSERT_EQ(qelFileWithSignatureWrite(f, piece.data(), n), eqelSucceeded) << "at " << at;
+        at += n;
+    }
+    EXPECT_EQ(qelStreamTell(f->mStream), -1) << "a position beyond the 32-bit tell";
+    ASSERT_EQ(qelCloseFileWithSignature(&f), eqelSucceeded);
+    EXPECT_EQ(std::filesystem::file_size(dir_.file("huge")), size + 40);
+    std::string header(40, '\0');
+    std::ifstream(dir_.file("huge"), std::ios::binary).read(header.data(), 40);
+    EXPECT_EQ(le64(header, 8), size + 40);
+
+    f = qelOpenFileWithSignature(0, dir_.file("huge").c_str(), "rb", kKey, kKeySize, 0);
+    ASSERT_NE(f, nullptr);
+    uint64_t total = 0;
+    QEL_RESULT r;
+    do {
+        uint32_t n = 0;
+        r = qelFileWithSignatureRead(f, piece.data(), uint32_t(piece.size()), &n);
+        if (n != 0) EXPECT_EQ(piece[0], char(total >> 22)) << "at " << total;
+        total += n;
+    } while (r == eqelSucceeded);
+    EXPECT_EQ(r, eqelEndOfStream);
+    EXPECT_EQ(total, size);
+    EXPECT_EQ(qelFileWithSignatureCheckCheat(f), eqelSucceeded);
+    qelCloseFileWithSignature(&f);
+    std::filesystem::remove(dir_.file("huge"));
 }
 
 }  // namespace

@@ -144,9 +144,70 @@ bool AllocationFailure::fired() const { return qelkit::testhook::allocationFaile
 
 }  // namespace qeltest
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 namespace qeltest {
+
+struct FreedSecretScan::State {
+    std::vector<std::string> secrets;
+    mutable std::mutex lock;
+    std::unordered_map<void*, size_t> sizes;
+    std::vector<std::string> found;
+    size_t searched = 0;
+    qelkit::testhook::HeapWatch watch{};
+};
+
+namespace {
+
+void handedOut(void* context, void* block, size_t size) {
+    auto* state = static_cast<FreedSecretScan::State*>(context);
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->sizes[block] = size;
+}
+
+void goingBack(void* context, void* block) {
+    auto* state = static_cast<FreedSecretScan::State*>(context);
+    std::lock_guard<std::mutex> hold(state->lock);
+    const auto it = state->sizes.find(block);
+    if (it == state->sizes.end()) return;
+    const auto* bytes = static_cast<const char*>(block);
+    const size_t size = it->second;
+    state->sizes.erase(it);
+    ++state->searched;
+    for (size_t i = 0; i < state->secrets.size(); ++i) {
+        const std::string& secret = state->secrets[i];
+        const char* at = std::search(bytes, bytes + size, secret.begin(), secret.end());
+        if (at != bytes + size)
+            state->found.push_back("secret " + std::to_string(i) + " in a freed block of " + std::to_string(size) +
+                                   " bytes at offset " + std::to_string(at - bytes));
+    }
+}
+
+}  // namespace
+
+FreedSecretScan::FreedSecretScan(std::vector<std::string> secrets) : state_(new State) {
+    state_->secrets = std::move(secrets);
+    state_->watch = {handedOut, goingBack, state_};
+    qelkit::testhook::setHeapWatch(&state_->watch);
+}
+
+FreedSecretScan::~FreedSecretScan() {
+    qelkit::testhook::setHeapWatch(nullptr);
+    delete state_;
+}
+
+std::vector<std::string> FreedSecretScan::leftBehind() const {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->found;
+}
+
+size_t FreedSecretScan::blocksSearched() const {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->searched;
+}
 
 bool largeTestsEnabled() {
     const char* v = std::getenv("QELKIT_LARGE_TESTS");

@@ -112,6 +112,32 @@ uint32_t forEachAllocationFailure(Step step, uint32_t limit = 100000) {
 
 }  // namespace qeltest
 
+// ---- secrets left in freed memory
+
+namespace qeltest {
+
+// While it lives, every block of the library that goes back to the heap (or
+// is moved by a resize) is searched, whole, for each of the secrets just
+// before it goes. Blocks handed out before it started are not searched.
+class FreedSecretScan {
+public:
+    explicit FreedSecretScan(std::vector<std::string> secrets);
+    ~FreedSecretScan();
+    FreedSecretScan(const FreedSecretScan&) = delete;
+    FreedSecretScan& operator=(const FreedSecretScan&) = delete;
+    // One line per find: which secret, the block's size and the offset.
+    std::vector<std::string> leftBehind() const;
+    // Blocks searched so far.
+    size_t blocksSearched() const;
+
+    struct State;
+
+private:
+    State* state_;
+};
+
+}  // namespace qeltest
+
 // ---- tests outside the default run
 
 namespace qeltest {

@@ -55,6 +55,41 @@ TEST(ThreadLock, HolderCountAndWaiting) {
     EXPECT_EQ(qelFreeThreadLock(&lock), eqelSucceeded);
 }
 
+// An Unlock from a thread that holds nothing changes nothing: neither when
+// nobody holds the lock, nor while another thread holds it, which keeps it
+// and keeps a third thread waiting.
+TEST(ThreadLock, UnlockByAThreadThatHoldsNothingChangesNothing) {
+    QEL_THREAD_LOCK* lock = qelAllocThreadLock();
+    ASSERT_NE(lock, nullptr);
+    std::thread([&] { qelThreadLock_Unlock(lock); }).join();
+    EXPECT_EQ(lock->mOwner, kNobody);
+    EXPECT_EQ(lock->mCount, 0);
+
+    qelThreadLock_Lock(lock);
+    const uint32_t me = lock->mOwner;
+    std::thread([&] {
+        qelThreadLock_Unlock(lock);
+        qelThreadLock_Unlock(lock);
+    }).join();
+    EXPECT_EQ(lock->mOwner, me);
+    EXPECT_EQ(lock->mCount, 1);
+    EXPECT_EQ(qelThreadLockIsLockedByThisThread(lock), 1);
+    std::atomic<bool> entered{false};
+    std::thread third([&] {
+        qelThreadLock_Lock(lock);
+        entered = true;
+        qelThreadLock_Unlock(lock);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(entered) << "a third thread got in while the holder was inside";
+    qelThreadLock_Unlock(lock);
+    third.join();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(lock->mOwner, kNobody);
+    EXPECT_EQ(lock->mCount, 0);
+    EXPECT_EQ(qelFreeThreadLock(&lock), eqelSucceeded);
+}
+
 TEST(ThreadLock, ReleaseGivesUpTheHolds) {
     QEL_THREAD_LOCK* lock = qelAllocThreadLock();
     ASSERT_NE(lock, nullptr);
