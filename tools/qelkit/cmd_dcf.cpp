@@ -14,9 +14,8 @@
 namespace qelkit_cli {
 namespace {
 
-// The header: the SHA-512 of the plain data, then its length. The library's
-// public constant for this size replaces this one once it has it.
-constexpr uint32_t kDcfHeader = 72;
+// The header: the SHA-512 of the plain data, then its length.
+constexpr uint32_t kDcfHeader = QELKIT_DCF_HEADER_BYTES;
 constexpr uint32_t kDigestBytes = 64;
 
 const char kWeakness[] =
