@@ -1,8 +1,15 @@
 /* The block-cipher section of the tour: AES with a padded CBC round trip,
    Blowfish, Arcfour, the byte cipher and Vernam pad, and random bits from
    the timing of file probes through a file system of the caller's. */
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "tour.h"
 
@@ -19,7 +26,17 @@ static FILE *probeFile = NULL;
 static int32_t QELCALLBACK fsOpen(void *context, uint32_t flags, const char *path) {
     (void)context;
     (void)flags;
-    probeFile = fopen(path, "wb");
+    /* A probe is always a new file: created exclusively, so that nothing
+       planted at its name (a link to another file, say) is opened. */
+#ifdef _WIN32
+    int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    probeFile = fd < 0 ? NULL : _fdopen(fd, "wb");
+    if (fd >= 0 && probeFile == NULL) _close(fd);
+#else
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    probeFile = fd < 0 ? NULL : fdopen(fd, "wb");
+    if (fd >= 0 && probeFile == NULL) close(fd);
+#endif
     return probeFile != NULL;
 }
 static QEL_RESULT QELCALLBACK fsClose(void *context) {
