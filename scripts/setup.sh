@@ -11,6 +11,7 @@ for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark
          wine wine32:i386 \
          clang libclang-rt-14-dev \
          libcrypto++-dev libre2-dev libdivsufsort-dev libcli11-dev \
+         libglib2.0-dev pkg-config \
          locales; do
   have_pkg "$p" || need+=("$p")
 done
