@@ -218,7 +218,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             const int32_t pos = sa[i];
             const int32_t len = sa[m + (pos >> 1)];
             bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
-            for (int32_t d = 0; same && d <= len; ++d) same = s[pos + d] == s[prev + d];
+            if (same) same = std::memcmp(s + pos, s + prev, size_t(len + 1) * sizeof(Sym)) == 0;
             if (!same) {
                 ++names;
                 prev = pos;
@@ -231,7 +231,14 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
 
         // Stage 2: the order of the LMS suffixes, recursively when names repeat.
         int32_t* s1 = sa + n - m;
-        if (names < m) {
+        if (names < m && names <= 256 && int64_t(n - 2 * m) * 4 >= m) {
+            // Few names: the reduced string as bytes in the gap between the
+            // halves, which keeps its random reads in the cache.
+            auto* bytes = reinterpret_cast<uint8_t*>(sa + m);
+            for (int32_t i = 0; i < m; ++i) bytes[i] = uint8_t(s1[i]);
+            int32_t counts1[256], bkt1[256];
+            if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr)) return -1;
+        } else if (names < m) {
             // Two arrays of `names` words: in the gap between the two halves
             // when it is wide enough, else a block of their own.
             int32_t* space = sa + m;
@@ -267,22 +274,24 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
 // ------------------------------------------------------ direct LMS sort
 
 // Where the bytes look random, LMS suffixes part after a few bytes, and
-// sorting them outright by their first two bytes and then by comparison costs
-// less than a round of inducing, naming and recursion. The comparison looks at
-// most kDepth bytes further: a tie there means long repeats, and the induced
-// sort takes over.
+// sorting them outright costs less than a round of inducing, naming and
+// recursion: into groups by their first one or two bytes, within a group by
+// their first four bytes packed above the position in one 64-bit word, and
+// only where those tie by comparison. The comparison looks at most kDepth
+// bytes further: a tie there means long repeats, and the induced sort takes
+// over.
 constexpr int32_t kDepth = 64;
 
 // Order of the suffixes a and b of s[0..n) (virtual end below every byte)
-// after their first two bytes, looking kDepth bytes further; ties beyond
-// that are broken by position, so the order stays a strict weak one, and
-// reported through `tied`.
+// that share their first `from` bytes, looking kDepth bytes further; ties
+// beyond that are broken by position, so the order stays a strict weak one,
+// and reported through `tied`.
 struct SuffixLess {
     const uint8_t* s;
-    int32_t n;
+    int32_t n, from;
     bool* tied;
     bool operator()(int32_t a, int32_t b) const {
-        const int32_t i = a + 2, j = b + 2;
+        const int32_t i = a + from, j = b + from;
         const int32_t room = n - (i > j ? i : j);  // bytes both still have
         const int32_t span = room < kDepth ? room : kDepth;
         for (int32_t d = 0; d < span; ++d) {
@@ -295,12 +304,26 @@ struct SuffixLess {
     }
 };
 
+// Bytes p to p + 3 as a big-endian word, zeros past the end: a suffix that
+// ends inside them ties with or orders below any suffix it differs from
+// there, and ties go to the comparison, which knows the end.
+inline uint64_t fourBytes(const uint8_t* s, int32_t n, int32_t p) {
+    if (p + 4 <= n) return uint32_t(s[p]) << 24 | uint32_t(s[p + 1]) << 16 | uint32_t(s[p + 2]) << 8 | s[p + 3];
+    uint32_t v = 0;
+    for (int32_t d = 0; d < 4; ++d) v = v << 8 | (p + d < n ? s[p + d] : 0);
+    return v;
+}
+
 // Fills sa[0..m) with the m LMS suffixes in order and returns m, or returns
-// -1 when the data does not suit (sa is then left in any state).
+// -1 when the data does not suit or the key block cannot be had (sa is then
+// left in any state).
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide) {
+    // Two-byte groups once one-byte ones would grow long.
+    const int shift = n >= (1 << 20) ? 0 : 8;
+    const int32_t groups = 65536 >> shift;
     // The LMS positions in text order at the top of sa (there are at most
-    // n / 2 of them), counted by their first two bytes.
-    std::memset(wide, 0, 65536 * sizeof(int32_t));
+    // n / 2 of them), counted by group.
+    std::memset(wide, 0, size_t(groups) * sizeof(int32_t));
     int32_t w = n;
     {
         bool nextS = false;
@@ -308,39 +331,62 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
             const bool thisS = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
             if (nextS && !thisS) {
                 sa[--w] = i + 1;
-                ++wide[s[i + 1] << 8 | s[i + 2]];  // i + 1 <= n - 2
+                ++wide[(s[i + 1] << 8 | s[i + 2]) >> shift];  // i + 1 <= n - 2
             }
             nextS = thisS;
         }
     }
     const int32_t m = n - w;
-    // Comparisons to expect: groups of g cost about g log2 g.
-    int64_t work = 0;
-    for (int32_t c = 0; c < 65536; ++c) {
-        const int32_t g = wide[c];
-        if (g > 1) work += int64_t(g) * (32 - __builtin_clz(uint32_t(g)));
+    if (m == 0) return 0;
+    // Random bytes start LMS suffixes with almost every byte value; text
+    // with its few letters, where the induced sort wins.
+    {
+        int32_t used = 0;
+        const int32_t per = groups / 256;
+        for (int32_t c = 0; c < 256; ++c) {
+            int32_t any = 0;
+            for (int32_t g = 0; g < per; ++g) any |= wide[c * per + g];
+            used += any != 0;
+        }
+        if (used < 96 && m > 4096) return -1;
     }
-    if (work > int64_t(m) * 10) return -1;
 
+    void* block = qelAllocateFast(uint32_t(m) * 8);
+    if (block == nullptr) return -1;
+    auto* keys = static_cast<uint64_t*>(block);
     int32_t sum = 0;
-    for (int32_t c = 0; c < 65536; ++c) {
+    for (int32_t c = 0; c < groups; ++c) {
         const int32_t g = wide[c];
         wide[c] = sum;
         sum += g;
     }
+    // The list is in text order, so these reads run forward.
     for (int32_t t = w; t < n; ++t) {
         const int32_t p = sa[t];
-        sa[wide[s[p] << 8 | s[p + 1]]++] = p;
+        keys[wide[(s[p] << 8 | s[p + 1]) >> shift]++] = fourBytes(s, n, p) << 32 | uint32_t(p);
     }
     // wide[c] is now the end of group c.
-    bool tied = false;
-    const SuffixLess less{s, n, &tied};
     int32_t start = 0;
-    for (int32_t c = 0; c < 65536 && !tied; ++c) {
+    for (int32_t c = 0; c < groups; ++c) {
         const int32_t end = wide[c];
-        if (end - start > 1) std::sort(sa + start, sa + end, less);
+        if (end - start > 1) std::sort(keys + start, keys + end);
         start = end;
     }
+    // Runs of equal four-byte prefixes; many of them mean text after all.
+    int32_t alike = 0;
+    for (int32_t i = 1; i < m; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
+    bool tied = alike > m / 32;
+    if (!tied) {
+        for (int32_t i = 0; i < m; ++i) sa[i] = int32_t(uint32_t(keys[i]));
+        const SuffixLess less{s, n, 4, &tied};
+        for (int32_t i = 0; i < m && !tied;) {
+            int32_t e = i + 1;
+            while (e < m && keys[e] >> 32 == keys[i] >> 32) ++e;
+            if (e - i > 1) std::sort(sa + i, sa + e, less);
+            i = e;
+        }
+    }
+    qelFree(&block);
     return tied ? -1 : m;
 }
 
@@ -358,8 +404,10 @@ uint32_t primitiveLength(const uint8_t* b, uint32_t n, uint32_t* fail) {
     return n % period == 0 ? period : n;
 }
 
-// Start of the least rotation of b[0..n).
-uint32_t leastRotation(const uint8_t* b, uint32_t n) {
+// Start of the least rotation of b[0..n) (the first when several are equal).
+// Two equal rotations survive every comparison, so the walk ends with a full
+// match exactly when the block repeats a shorter word: `repeats` says so.
+uint32_t leastRotation(const uint8_t* b, uint32_t n, bool* repeats) {
     uint32_t i = 0, j = 1, k = 0;
     while (i < n && j < n && k < n) {
         const uint32_t a = i + k, c = j + k;  // below 2n
@@ -376,6 +424,7 @@ uint32_t leastRotation(const uint8_t* b, uint32_t n) {
         if (i == j) ++j;
         k = 0;
     }
+    *repeats = k >= n;
     return i < j ? i : j;
 }
 
@@ -394,9 +443,11 @@ QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     auto* wide = sa + len;
     auto* text = reinterpret_cast<uint8_t*>(wide + 65536);
 
-    const uint32_t p = primitiveLength(buf, len, reinterpret_cast<uint32_t*>(sa));
+    bool repeats = false;
+    uint32_t shift = leastRotation(buf, len, &repeats);
+    const uint32_t p = repeats ? primitiveLength(buf, len, reinterpret_cast<uint32_t*>(sa)) : len;
     const uint32_t repeat = len / p;
-    const uint32_t shift = leastRotation(buf, p);
+    shift %= p;  // the least rotation of the block is that of its word
     std::memcpy(text, buf + shift, p - shift);
     std::memcpy(text + (p - shift), buf, shift);
     // Row r of the rotations of the least rotation is its suffix r; the block
