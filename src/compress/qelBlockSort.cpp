@@ -53,6 +53,14 @@ inline void bucketEnds(const int32_t* counts, int32_t k, int32_t* bkt) {
     }
 }
 
+// The scans that find the LMS suffixes (right to left: i + 1 is LMS when it
+// is S-type and i is L-type) run without branches on the types, which follow
+// the data and would be guessed wrong about a third of the time.
+template <class Sym>
+inline bool sType(const Sym* s, int32_t i, bool nextS) {
+    return (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
+}
+
 // What the inducing passes are for: the first stage (LMS substrings; the
 // scanned entries are cleared), the final order of a level below the top
 // (kept), or the transform (each row handed over as it is placed).
@@ -171,11 +179,14 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
     {
         bool nextS = false;  // the type of i + 1; n - 1 is L-type
         for (int32_t i = n - 1; i-- > 0;) {
-            const bool thisS = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
-            if (nextS && !thisS) {
-                sa[--bkt[s[i + 1]]] = i + 1;
-                ++m;
-            }
+            const bool thisS = sType(s, i, nextS);
+            const int32_t lms = nextS & !thisS;
+            int32_t dummy = 0;
+            int32_t& cursor = lms ? bkt[s[i + 1]] : dummy;
+            cursor -= 1;
+            int32_t* slot = lms ? &sa[cursor] : &dummy;
+            *slot = i + 1;
+            m += lms;
             nextS = thisS;
         }
     }
@@ -202,11 +213,11 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             bool nextS = false;
             int32_t next = n;
             for (int32_t i = n - 1; i-- > 0;) {
-                const bool thisS = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
-                if (nextS && !thisS) {
-                    sa[m + ((i + 1) >> 1)] = next - (i + 1);
-                    next = i + 1;
-                }
+                const bool thisS = sType(s, i, nextS);
+                const bool lms = nextS & !thisS;
+                int32_t dummy = 0;
+                *(lms ? &sa[m + ((i + 1) >> 1)] : &dummy) = next - (i + 1);
+                next = lms ? i + 1 : next;
                 nextS = thisS;
             }
         }
@@ -226,8 +237,13 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             }
             sa[m + (pos >> 1)] = names;  // above 0: 0 marks an empty slot
         }
-        for (int32_t i = n, j = n; i-- > m;)
-            if (sa[i] != 0) sa[--j] = sa[i] - 1;
+        // Without a branch: a slot without a name writes into the place the
+        // next name will take (at most down to n - m - 1, in the gap).
+        for (int32_t i = n, j = n; i-- > m;) {
+            const int32_t v = sa[i];
+            sa[j - 1] = v - 1;
+            j -= v != 0;
+        }
 
         // Stage 2: the order of the LMS suffixes, recursively when names repeat.
         int32_t* s1 = sa + n - m;
@@ -261,8 +277,11 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             bool nextS = false;
             int32_t j = m;
             for (int32_t i = n - 1; i-- > 0;) {
-                const bool thisS = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
-                if (nextS && !thisS) s1[--j] = i + 1;
+                const bool thisS = sType(s, i, nextS);
+                const int32_t lms = nextS & !thisS;
+                int32_t dummy = 0;
+                j -= lms;
+                *(lms ? &s1[j] : &dummy) = i + 1;
                 nextS = thisS;
             }
         }
@@ -328,7 +347,7 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
     {
         bool nextS = false;
         for (int32_t i = n - 1; i-- > 0;) {
-            const bool thisS = s[i] < s[i + 1] || (s[i] == s[i + 1] && nextS);
+            const bool thisS = sType(s, i, nextS);
             if (nextS && !thisS) {
                 sa[--w] = i + 1;
                 ++wide[(s[i + 1] << 8 | s[i + 2]) >> shift];  // i + 1 <= n - 2
@@ -365,16 +384,19 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
         const int32_t p = sa[t];
         keys[wide[(s[p] << 8 | s[p + 1]) >> shift]++] = fourBytes(s, n, p) << 32 | uint32_t(p);
     }
-    // wide[c] is now the end of group c.
+    // wide[c] is now the end of group c. Equal four-byte prefixes need the
+    // comparison; many of them mean text or repeats after all, and the sort
+    // stops as soon as they pass a thirty-second of the suffixes.
     int32_t start = 0;
-    for (int32_t c = 0; c < groups; ++c) {
+    int32_t alike = 0;
+    for (int32_t c = 0; c < groups && alike <= m / 32; ++c) {
         const int32_t end = wide[c];
-        if (end - start > 1) std::sort(keys + start, keys + end);
+        if (end - start > 1) {
+            std::sort(keys + start, keys + end);
+            for (int32_t i = start + 1; i < end; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
+        }
         start = end;
     }
-    // Runs of equal four-byte prefixes; many of them mean text after all.
-    int32_t alike = 0;
-    for (int32_t i = 1; i < m; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
     bool tied = alike > m / 32;
     if (!tied) {
         for (int32_t i = 0; i < m; ++i) sa[i] = int32_t(uint32_t(keys[i]));
