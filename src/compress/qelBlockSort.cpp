@@ -501,6 +501,57 @@ QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     return eqelSucceeded;
 }
 
+// Where each byte value's rows start in the sorted first column.
+void bucketStartsOf(const uint8_t* last, uint32_t len, uint32_t* start) {
+    uint32_t counts[256] = {};
+    for (uint32_t i = 0; i < len; ++i) ++counts[last[i]];
+    uint32_t sum = 0;
+    for (uint32_t c = 0; c < 256; ++c) {
+        start[c] = sum;
+        sum += counts[c];
+    }
+}
+
+// The inverse for blocks below 2^24 bytes. Walking the rows is a chain of
+// dependent loads, so the block is restored from both ends at once: forward
+// from the primary row along the first-to-last mapping and backward along
+// its inverse, two chains the processor follows side by side. Each step
+// needs one load: a row's next row and the byte it yields share a word
+// (row << 8 | byte).
+QEL_RESULT blockSortDecodeShort(uint8_t* b, uint32_t len, uint32_t primary) {
+    auto* work = static_cast<uint32_t*>(qelAllocateFast(len * 8));
+    if (work == nullptr) return eqelOutOfMemory;
+    uint32_t* forward = work;
+    uint32_t* backward = work + len;
+    uint32_t start[256];
+    bucketStartsOf(b, len, start);
+    // Position i of L is row `slot` of the first column: forward[slot] leads
+    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot],
+    // read while the slots still run through a few buckets in order).
+    for (uint32_t i = 0; i < len; ++i) {
+        const uint8_t c = b[i];
+        const uint32_t slot = start[c]++;
+        forward[slot] = i << 8 | c;
+        backward[i] = slot << 8;
+    }
+    for (uint32_t i = 0; i < len; ++i) backward[i] |= b[backward[i] >> 8];
+
+    // Forward: bytes 0, 1, ...; backward: bytes len - 1, len - 2, ...
+    uint32_t f = forward[primary];
+    uint32_t g = primary << 8 | b[primary];
+    const uint32_t half = len / 2;
+    uint32_t lo = 0, hi = len;
+    for (; lo < half; ++lo) {
+        b[lo] = uint8_t(f);
+        b[--hi] = uint8_t(g);
+        f = forward[f >> 8];
+        g = backward[g >> 8];
+    }
+    if (lo < hi) b[lo] = uint8_t(f);
+    qelFree(&work);
+    return eqelSucceeded;
+}
+
 }  // namespace qelkit
 
 extern "C" {
@@ -520,28 +571,24 @@ QEL_RESULT QELAPI qelBlockSortDecode(void* buf, uint32_t len, const QEL_BLOCKSOR
     if (info == nullptr || (buf == nullptr && len != 0)) return eqelArgumentError;
     if (len == 0) return eqelSucceeded;
     if (info->mPrimaryIndex >= len) return eqelFormatError;
+    auto* b = static_cast<uint8_t*>(buf);
+    const uint32_t primary = info->mPrimaryIndex;
+    if (len < (1u << 24)) return qelkit::blockSortDecodeShort(b, len, primary);
     const uint64_t bytes = uint64_t(len) * 5;
     if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
     auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
     if (work == nullptr) return eqelOutOfMemory;
     auto* next = reinterpret_cast<uint32_t*>(work);
     uint8_t* last = work + uint64_t(len) * 4;
-    auto* b = static_cast<uint8_t*>(buf);
     std::memcpy(last, b, len);
 
     // Stable sort of L's positions by byte: next[row] is the position in L of
     // the row's first byte.
-    uint32_t start[256] = {};
-    for (uint32_t i = 0; i < len; ++i) ++start[last[i]];
-    uint32_t sum = 0;
-    for (uint32_t c = 0; c < 256; ++c) {
-        const uint32_t count = start[c];
-        start[c] = sum;
-        sum += count;
-    }
+    uint32_t start[256];
+    qelkit::bucketStartsOf(last, len, start);
     for (uint32_t i = 0; i < len; ++i) next[start[last[i]]++] = i;
 
-    uint32_t p = next[info->mPrimaryIndex];
+    uint32_t p = next[primary];
     for (uint32_t i = 0; i < len; ++i) {
         b[i] = last[p];
         p = next[p];
