@@ -6,8 +6,9 @@
 // not repeat has one least rotation, a Lyndon word, and the rotations of a
 // Lyndon word sort exactly as its suffixes do (a suffix that is a prefix of
 // another is the smaller either way, since no proper suffix of a Lyndon word
-// is a prefix of it). So the transform is: least rotation, suffix array of it
-// by induced sorting (SA-IS), then the last column read off.
+// is a prefix of it). So the transform is: the least rotation, its suffixes
+// sorted by induced sorting (SA-IS; the LMS suffixes of random-looking blocks
+// sorted outright), each row's last byte written as the row is placed.
 #include <qelkit/qelcompress.h>
 #include <qelkit/qelcore.h>
 
