@@ -57,9 +57,15 @@ inline void bucketEnds(const int32_t* counts, int32_t k, int32_t* bkt) {
 // The scans that find the LMS suffixes (right to left: i + 1 is LMS when it
 // is S-type and i is L-type) run without branches on the types, which follow
 // the data and would be guessed wrong about a third of the time.
-template <class Sym>
-inline bool sType(const Sym* s, int32_t i, bool nextS) {
-    return (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
+// f(p, lms) for p = n - 1 down to 1, lms telling whether p is an LMS suffix.
+template <class Sym, class F>
+inline void scanLms(const Sym* s, int32_t n, F f) {
+    bool nextS = false;  // the type of i + 1; n - 1 is L-type
+    for (int32_t i = n - 1; i-- > 0;) {
+        const bool thisS = (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
+        f(i + 1, nextS & !thisS);
+        nextS = thisS;
+    }
 }
 
 // What the inducing passes are for: the first stage (LMS substrings; the
@@ -177,20 +183,13 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
     std::memset(sa, 0, size_t(n) * sizeof(int32_t));
     bucketEnds(counts, k, bkt);
     int32_t m = 0;
-    {
-        bool nextS = false;  // the type of i + 1; n - 1 is L-type
-        for (int32_t i = n - 1; i-- > 0;) {
-            const bool thisS = sType(s, i, nextS);
-            const int32_t lms = nextS & !thisS;
-            int32_t dummy = 0;
-            int32_t& cursor = lms ? bkt[s[i + 1]] : dummy;
-            cursor -= 1;
-            int32_t* slot = lms ? &sa[cursor] : &dummy;
-            *slot = i + 1;
-            m += lms;
-            nextS = thisS;
-        }
-    }
+    scanLms(s, n, [&](int32_t p, bool lms) {
+        int32_t dummy = 0;
+        int32_t& cursor = lms ? bkt[s[p]] : dummy;
+        cursor -= 1;
+        *(lms ? &sa[cursor] : &dummy) = p;
+        m += lms;
+    });
     if (m > 0) {
         bucketStarts(counts, k, bkt);
         induceL<Sym, Pass::First>(s, sa, n, bkt, NoRows());
@@ -211,16 +210,12 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         // The length of each LMS substring (to the next LMS suffix), at
         // m + position / 2: LMS suffixes lie at least two apart.
         {
-            bool nextS = false;
             int32_t next = n;
-            for (int32_t i = n - 1; i-- > 0;) {
-                const bool thisS = sType(s, i, nextS);
-                const bool lms = nextS & !thisS;
+            scanLms(s, n, [&](int32_t p, bool lms) {
                 int32_t dummy = 0;
-                *(lms ? &sa[m + ((i + 1) >> 1)] : &dummy) = next - (i + 1);
-                next = lms ? i + 1 : next;
-                nextS = thisS;
-            }
+                *(lms ? &sa[m + (p >> 1)] : &dummy) = next - p;
+                next = lms ? p : next;
+            });
         }
         // Names: equal LMS substrings (same length, same symbols, so the
         // same types) share one; the one that reaches the end is unique.
@@ -275,16 +270,12 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         // Stage 3: rank to position, then each LMS suffix to the end of its
         // bucket, the largest first.
         {
-            bool nextS = false;
             int32_t j = m;
-            for (int32_t i = n - 1; i-- > 0;) {
-                const bool thisS = sType(s, i, nextS);
-                const int32_t lms = nextS & !thisS;
+            scanLms(s, n, [&](int32_t p, bool lms) {
                 int32_t dummy = 0;
                 j -= lms;
-                *(lms ? &s1[j] : &dummy) = i + 1;
-                nextS = thisS;
-            }
+                *(lms ? &s1[j] : &dummy) = p;
+            });
         }
         for (int32_t i = 0; i < m; ++i) sa[i] = s1[sa[i]];
     }
@@ -345,17 +336,12 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
     // n / 2 of them), counted by group.
     std::memset(wide, 0, size_t(groups) * sizeof(int32_t));
     int32_t w = n;
-    {
-        bool nextS = false;
-        for (int32_t i = n - 1; i-- > 0;) {
-            const bool thisS = sType(s, i, nextS);
-            if (nextS && !thisS) {
-                sa[--w] = i + 1;
-                ++wide[(s[i + 1] << 8 | s[i + 2]) >> shift];  // i + 1 <= n - 2
-            }
-            nextS = thisS;
+    scanLms(s, n, [&](int32_t p, bool lms) {
+        if (lms) {
+            sa[--w] = p;
+            ++wide[(s[p] << 8 | s[p + 1]) >> shift];  // p <= n - 2
         }
-    }
+    });
     const int32_t m = n - w;
     if (m == 0) return 0;
     // Random bytes start LMS suffixes with almost every byte value; text
