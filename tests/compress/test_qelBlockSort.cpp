@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compress_support.h"
+#include "rotation_sort.h"
 #include "qeltest.h"
 
 namespace {
@@ -17,24 +18,8 @@ using compresstest::bytes;
 using compresstest::Kind;
 using Bytes = std::vector<uint8_t>;
 
-// The straightforward transform: a stable sort of the rotations.
 Bytes oracleEncode(const Bytes& b, uint32_t* primary) {
-    const size_t n = b.size();
-    std::vector<uint32_t> rows(n);
-    std::iota(rows.begin(), rows.end(), 0u);
-    std::stable_sort(rows.begin(), rows.end(), [&](uint32_t x, uint32_t y) {
-        for (size_t k = 0; k < n; ++k) {
-            const uint8_t a = b[(x + k) % n], c = b[(y + k) % n];
-            if (a != c) return a < c;
-        }
-        return false;
-    });
-    Bytes out(n);
-    for (size_t r = 0; r < n; ++r) {
-        out[r] = b[(rows[r] + n - 1) % n];
-        if (rows[r] == 0) *primary = uint32_t(r);
-    }
-    return out;
+    return compresstest::rotationSortEncode(b.data(), b.size(), primary);
 }
 
 void checkBlock(const Bytes& block) {
