@@ -1,14 +1,17 @@
 // The codecs beside zlib (compress2 at level 1, uncompress) on 8 MiB of
-// text-like and of random data, and the block sort beside libdivsufsort's
-// divbwt and inverse_bw_transform on a 1 MiB block. zlib merely stores random
+// text-like and of random data, the LZSS encoder beside the same method
+// written plainly, and the block sort beside libdivsufsort's divbwt and
+// inverse_bw_transform on blocks of 64 KiB to 8 MiB. zlib merely stores random
 // data, so those ratios say what the codecs cost where nothing is gained.
 #include <divsufsort.h>
 #include <qelkit/qelkit.h>
 #include <zlib.h>
 
+#include <memory>
 #include <vector>
 
 #include "../tests/compress/compress_support.h"
+#include "../tests/compress/lzss_plain.h"
 #include "ratios.h"
 
 namespace {
@@ -17,18 +20,29 @@ using compresstest::Kind;
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kSize = 8 << 20;
-constexpr size_t kBlock = 1 << 20;
 
-const Bytes& input(Kind kind, size_t n) {
+const Bytes& input(Kind kind) {
     static Bytes text = compresstest::make(Kind::Text, kSize, 1);
     static Bytes random = compresstest::make(Kind::Random, kSize, 2);
-    static Bytes textBlock(text.begin(), text.begin() + kBlock);
-    static Bytes randomBlock(random.begin(), random.begin() + kBlock);
-    if (n == kBlock) return kind == Kind::Text ? textBlock : randomBlock;
     return kind == Kind::Text ? text : random;
 }
 
 Kind kindOf(const benchmark::State& state) { return state.range(0) ? Kind::Random : Kind::Text; }
+
+// Block-sort inputs: range(0) 0 text, 1 random, 2 periodic (a 1,000-byte
+// random word repeated, which does not divide the block, so every rotation
+// shares long prefixes with others); range(1) the block size.
+Bytes blockOf(const benchmark::State& state) {
+    const size_t n = size_t(state.range(1));
+    if (state.range(0) == 2) {
+        const Bytes word = compresstest::make(Kind::Random, 1000, 3);
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = word[i % word.size()];
+        return b;
+    }
+    const Bytes& all = input(kindOf(state));
+    return Bytes(all.begin(), all.begin() + ptrdiff_t(n));
+}
 
 void done(benchmark::State& state, size_t n) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
@@ -37,7 +51,7 @@ void done(benchmark::State& state, size_t n) {
 // ---------------------------------------------------------------- zlib
 
 void zlibCompress(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     Bytes dst(compressBound(uLong(src.size())));
     for (auto _ : state) {
         uLongf size = uLongf(dst.size());
@@ -48,7 +62,7 @@ void zlibCompress(benchmark::State& state) {
 }
 
 void zlibUncompress(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     Bytes packed(compressBound(uLong(src.size())));
     uLongf packedSize = uLongf(packed.size());
     compress2(packed.data(), &packedSize, src.data(), uLong(src.size()), 1);
@@ -64,7 +78,7 @@ void zlibUncompress(benchmark::State& state) {
 // ---------------------------------------------------------------- LZW
 
 void lzwEncode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     QEL_LZW* p = qelAllocLZW(1 << 20);
     Bytes dst(src.size() * 2);
     QEL_LZW_HEADER h{};
@@ -79,7 +93,7 @@ void lzwEncode(benchmark::State& state) {
 }
 
 void lzwDecode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     QEL_LZW* p = qelAllocLZW(1 << 20);
     Bytes packed(src.size() * 2);
     QEL_LZW_HEADER h{};
@@ -102,7 +116,7 @@ QELBENCH_PAIR("lzw-decode/random-8M", lzwDecode, zlibUncompress, Args({1})->Unit
 // ---------------------------------------------------------------- LZSS
 
 void lzssEncode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     QEL_LZSS* p = qelAllocLZSS();
     Bytes dst(src.size() * 2);
     QEL_LZSS_HEADER h{};
@@ -117,7 +131,7 @@ void lzssEncode(benchmark::State& state) {
 }
 
 void lzssDecode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     QEL_LZSS* p = qelAllocLZSS();
     Bytes packed(src.size() * 2);
     QEL_LZSS_HEADER h{};
@@ -132,7 +146,21 @@ void lzssDecode(benchmark::State& state) {
     done(state, kSize);
 }
 
+// The same method written plainly, the yardstick of the encoder's own speed.
+void plainLzssEncode(benchmark::State& state) {
+    const Bytes& src = input(kindOf(state));
+    auto plain = std::make_unique<compresstest::PlainLzssEncoder>();
+    size_t size = 0;
+    for (auto _ : state) {
+        size = plain->encode(src).size();
+        benchmark::DoNotOptimize(size);
+    }
+    done(state, kSize);
+}
+
 QELBENCH_PAIR("lzss-encode/text-8M", lzssEncode, zlibCompress, Args({0})->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("lzss-encode ~plain tree/text-8M", lzssEncode, plainLzssEncode, Args({0})->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("lzss-encode ~plain tree/random-8M", lzssEncode, plainLzssEncode, Args({1})->Unit(benchmark::kMillisecond));
 QELBENCH_PAIR("lzss-decode/text-8M", lzssDecode, zlibUncompress, Args({0})->Unit(benchmark::kMillisecond));
 QELBENCH_PAIR("lzss-encode/random-8M", lzssEncode, zlibCompress, Args({1})->Unit(benchmark::kMillisecond));
 QELBENCH_PAIR("lzss-decode/random-8M", lzssDecode, zlibUncompress, Args({1})->Unit(benchmark::kMillisecond));
@@ -140,7 +168,7 @@ QELBENCH_PAIR("lzss-decode/random-8M", lzssDecode, zlibUncompress, Args({1})->Un
 // ---------------------------------------------------------------- PackBits
 
 void packBitsEncode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     Bytes dst(src.size() * 2);
     QEL_RLE_PACKBITS_HEADER h{};
     for (auto _ : state) {
@@ -151,7 +179,7 @@ void packBitsEncode(benchmark::State& state) {
 }
 
 void packBitsDecode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kSize);
+    const Bytes& src = input(kindOf(state));
     Bytes packed(src.size() * 2);
     QEL_RLE_PACKBITS_HEADER h{};
     qelRLEPackBitsEncode(&h, packed.data(), uint32_t(packed.size()), src.data(), uint32_t(src.size()), 3);
@@ -171,7 +199,7 @@ QELBENCH_PAIR("packbits-decode/random-8M", packBitsDecode, zlibUncompress, Args(
 // ---------------------------------------------------------------- block sort
 
 void blockSortEncode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kBlock);
+    const Bytes src = blockOf(state);
     Bytes buf(src.size());
     QEL_BLOCKSORT_INFO info{};
     for (auto _ : state) {
@@ -179,22 +207,22 @@ void blockSortEncode(benchmark::State& state) {
         qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info);
         benchmark::DoNotOptimize(info.mPrimaryIndex);
     }
-    done(state, kBlock);
+    done(state, src.size());
 }
 
 void divbwtEncode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kBlock);
+    const Bytes src = blockOf(state);
     Bytes buf(src.size());
     std::vector<saidx_t> work(src.size());
     for (auto _ : state) {
         buf = src;  // the same copy as ours, which works in place
         benchmark::DoNotOptimize(divbwt(buf.data(), buf.data(), work.data(), saidx_t(buf.size())));
     }
-    done(state, kBlock);
+    done(state, src.size());
 }
 
 void blockSortDecode(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kBlock);
+    const Bytes src = blockOf(state);
     Bytes last = src;
     QEL_BLOCKSORT_INFO info{};
     qelBlockSortEncode(last.data(), uint32_t(last.size()), &info);
@@ -204,11 +232,11 @@ void blockSortDecode(benchmark::State& state) {
         qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info);
         benchmark::DoNotOptimize(buf.data());
     }
-    done(state, kBlock);
+    done(state, src.size());
 }
 
 void divInverse(benchmark::State& state) {
-    const Bytes& src = input(kindOf(state), kBlock);
+    const Bytes src = blockOf(state);
     Bytes last(src.size());
     std::vector<saidx_t> work(src.size());
     const saidx_t primary = divbwt(src.data(), last.data(), work.data(), saidx_t(src.size()));
@@ -218,12 +246,23 @@ void divInverse(benchmark::State& state) {
         inverse_bw_transform(buf.data(), buf.data(), work.data(), saidx_t(buf.size()), primary);
         benchmark::DoNotOptimize(buf.data());
     }
-    done(state, kBlock);
+    done(state, src.size());
 }
 
-QELBENCH_PAIR("blocksort-encode/text-1M", blockSortEncode, divbwtEncode, Args({0})->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("blocksort-decode/text-1M", blockSortDecode, divInverse, Args({0})->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("blocksort-encode/random-1M", blockSortEncode, divbwtEncode, Args({1})->Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("blocksort-decode/random-1M", blockSortDecode, divInverse, Args({1})->Unit(benchmark::kMillisecond));
+// Names: the kind and the block size in KiB.
+#define QELBENCH_BLOCKSORT(kind, code, kib)                                                          \
+    QELBENCH_PAIR("blocksort-encode/" kind "-" #kib "K", blockSortEncode, divbwtEncode,            \
+                  Args({code, (kib) << 10})->Unit(benchmark::kMillisecond));                       \
+    QELBENCH_PAIR("blocksort-decode/" kind "-" #kib "K", blockSortDecode, divInverse,              \
+                  Args({code, (kib) << 10})->Unit(benchmark::kMillisecond))
+QELBENCH_BLOCKSORT("text", 0, 64);
+QELBENCH_BLOCKSORT("text", 0, 1024);
+QELBENCH_BLOCKSORT("text", 0, 8192);
+QELBENCH_BLOCKSORT("random", 1, 64);
+QELBENCH_BLOCKSORT("random", 1, 1024);
+QELBENCH_BLOCKSORT("random", 1, 8192);
+QELBENCH_BLOCKSORT("periodic", 2, 64);
+QELBENCH_BLOCKSORT("periodic", 2, 1024);
+QELBENCH_BLOCKSORT("periodic", 2, 8192);
 
 }  // namespace

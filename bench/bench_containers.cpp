@@ -1,7 +1,9 @@
-// The containers beside the standard library: the st_ table beside
-// std::unordered_map, the queue beside std::deque, the binary search tree
-// beside std::map. Each figure counts operations per second (one "byte" per
-// insert, lookup, push or pop), so the ratio table compares rates.
+// The containers beside the C++ standard library and GLib: the st_ table
+// beside std::unordered_map and GHashTable, the queue beside std::deque and
+// GQueue, the binary search tree beside std::map and GTree. Each figure counts
+// operations per second (one "byte" per insert, lookup, push or pop), so the
+// ratio table compares rates.
+#include <glib.h>
 #include <qelkit/qelkit.h>
 
 #include <cstdio>
@@ -53,6 +55,46 @@ std::vector<T> shuffled(const std::vector<T>& v) {
     return s;
 }
 
+// Keys that are not in the table: other random numbers, other texts.
+const std::vector<QEL_ST_DATA>& missingNumbers() {
+    static const std::vector<QEL_ST_DATA> keys = [] {
+        std::mt19937_64 rng(11);
+        std::vector<QEL_ST_DATA> k(kTableKeys);
+        for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
+        return k;
+    }();
+    return keys;
+}
+
+const std::vector<std::string>& missingTexts() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k(textKeys());
+        for (auto& x : k) x[0] = 'K';
+        return k;
+    }();
+    return keys;
+}
+
+// Lookups: range(0) 1 probes the keys present (in another order), 0 keys
+// that are absent.
+const std::vector<QEL_ST_DATA>& numberProbes(const benchmark::State& state) {
+    static const auto hits = shuffled(numberKeys());
+    return state.range(0) ? hits : missingNumbers();
+}
+
+const std::vector<std::string>& textProbes(const benchmark::State& state) {
+    // Probes are copies: equal texts at other addresses, as a caller looks up.
+    static const auto hits = shuffled(textKeys());
+    return state.range(0) ? hits : missingTexts();
+}
+
+inline QEL_ST_DATA textKey(const std::string& k) { return reinterpret_cast<QEL_ST_DATA>(k.c_str()); }
+inline gpointer numberPointer(QEL_ST_DATA k) { return reinterpret_cast<gpointer>(k); }
+
+void counted(benchmark::State& state, size_t n) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+}
+
 // ---- st_ numbers
 
 void oursTableInsertNumbers(benchmark::State& state) {
@@ -63,22 +105,33 @@ void oursTableInsertNumbers(benchmark::State& state) {
         benchmark::DoNotOptimize(t->mNumEntries);
         st_free_table(t);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, keys.size());
 }
 
-void peerTableInsertNumbers(benchmark::State& state) {
+void stdTableInsertNumbers(benchmark::State& state) {
     const auto& keys = numberKeys();
     for (auto _ : state) {
         std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> m;
         for (QEL_ST_DATA k : keys) m[k] = k;
         benchmark::DoNotOptimize(m.size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, keys.size());
+}
+
+void glibTableInsertNumbers(benchmark::State& state) {
+    const auto& keys = numberKeys();
+    for (auto _ : state) {
+        GHashTable* m = g_hash_table_new(g_direct_hash, g_direct_equal);
+        for (QEL_ST_DATA k : keys) g_hash_table_insert(m, numberPointer(k), numberPointer(k));
+        benchmark::DoNotOptimize(g_hash_table_size(m));
+        g_hash_table_destroy(m);
+    }
+    counted(state, keys.size());
 }
 
 void oursTableLookupNumbers(benchmark::State& state) {
     const auto& keys = numberKeys();
-    const auto probes = shuffled(keys);
+    const auto& probes = numberProbes(state);
     QEL_ST_TABLE* t = st_init_numtable();
     for (QEL_ST_DATA k : keys) st_insert(t, k, k);
     for (auto _ : state) {
@@ -87,12 +140,12 @@ void oursTableLookupNumbers(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     st_free_table(t);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, probes.size());
 }
 
-void peerTableLookupNumbers(benchmark::State& state) {
+void stdTableLookupNumbers(benchmark::State& state) {
     const auto& keys = numberKeys();
-    const auto probes = shuffled(keys);
+    const auto& probes = numberProbes(state);
     std::unordered_map<QEL_ST_DATA, QEL_ST_DATA> m;
     for (QEL_ST_DATA k : keys) m[k] = k;
     for (auto _ : state) {
@@ -103,50 +156,76 @@ void peerTableLookupNumbers(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, probes.size());
 }
 
-// ---- st_ strings (neither side copies the text: the peer keys on views)
+void glibTableLookupNumbers(benchmark::State& state) {
+    const auto& keys = numberKeys();
+    const auto& probes = numberProbes(state);
+    GHashTable* m = g_hash_table_new(g_direct_hash, g_direct_equal);
+    for (QEL_ST_DATA k : keys) g_hash_table_insert(m, numberPointer(k), numberPointer(k));
+    for (auto _ : state) {
+        QEL_ST_DATA sum = 0;
+        gpointer r = nullptr;
+        for (QEL_ST_DATA k : probes)
+            sum += g_hash_table_lookup_extended(m, numberPointer(k), nullptr, &r) ? QEL_ST_DATA(r) : 0;
+        benchmark::DoNotOptimize(sum);
+    }
+    g_hash_table_destroy(m);
+    counted(state, probes.size());
+}
+
+// ---- st_ strings (no side copies the text: the standard library's keys are views)
 
 void oursTableInsertStrings(benchmark::State& state) {
     const auto& keys = textKeys();
     for (auto _ : state) {
         QEL_ST_TABLE* t = st_init_strtable();
-        for (const auto& k : keys) st_insert(t, reinterpret_cast<QEL_ST_DATA>(k.c_str()), 1);
+        for (const auto& k : keys) st_insert(t, textKey(k), 1);
         benchmark::DoNotOptimize(t->mNumEntries);
         st_free_table(t);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, keys.size());
 }
 
-void peerTableInsertStrings(benchmark::State& state) {
+void stdTableInsertStrings(benchmark::State& state) {
     const auto& keys = textKeys();
     for (auto _ : state) {
         std::unordered_map<std::string_view, QEL_ST_DATA> m;
         for (const auto& k : keys) m[std::string_view(k.c_str())] = 1;
         benchmark::DoNotOptimize(m.size());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, keys.size());
+}
+
+void glibTableInsertStrings(benchmark::State& state) {
+    const auto& keys = textKeys();
+    for (auto _ : state) {
+        GHashTable* m = g_hash_table_new(g_str_hash, g_str_equal);
+        for (const auto& k : keys) g_hash_table_insert(m, const_cast<char*>(k.c_str()), GINT_TO_POINTER(1));
+        benchmark::DoNotOptimize(g_hash_table_size(m));
+        g_hash_table_destroy(m);
+    }
+    counted(state, keys.size());
 }
 
 void oursTableLookupStrings(benchmark::State& state) {
     const auto& keys = textKeys();
-    // Probes are copies: equal texts at other addresses, as a caller looks up.
-    const auto probes = shuffled(keys);
+    const auto& probes = textProbes(state);
     QEL_ST_TABLE* t = st_init_strtable();
-    for (const auto& k : keys) st_insert(t, reinterpret_cast<QEL_ST_DATA>(k.c_str()), 1);
+    for (const auto& k : keys) st_insert(t, textKey(k), 1);
     for (auto _ : state) {
         QEL_ST_DATA sum = 0, r = 0;
-        for (const auto& k : probes) sum += st_lookup(t, reinterpret_cast<QEL_ST_DATA>(k.c_str()), &r);
+        for (const auto& k : probes) sum += st_lookup(t, textKey(k), &r);
         benchmark::DoNotOptimize(sum);
     }
     st_free_table(t);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, probes.size());
 }
 
-void peerTableLookupStrings(benchmark::State& state) {
+void stdTableLookupStrings(benchmark::State& state) {
     const auto& keys = textKeys();
-    const auto probes = shuffled(keys);
+    const auto& probes = textProbes(state);
     std::unordered_map<std::string_view, QEL_ST_DATA> m;
     for (const auto& k : keys) m[std::string_view(k.c_str())] = 1;
     for (auto _ : state) {
@@ -154,13 +233,32 @@ void peerTableLookupStrings(benchmark::State& state) {
         for (const auto& k : probes) sum += m.count(std::string_view(k.c_str()));
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+    counted(state, probes.size());
 }
 
-QELBENCH_PAIR("st_insert/numbers 1M", oursTableInsertNumbers, peerTableInsertNumbers, Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("st_lookup/numbers 1M", oursTableLookupNumbers, peerTableLookupNumbers, Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("st_insert/strings 1M", oursTableInsertStrings, peerTableInsertStrings, Unit(benchmark::kMillisecond));
-QELBENCH_PAIR("st_lookup/strings 1M", oursTableLookupStrings, peerTableLookupStrings, Unit(benchmark::kMillisecond));
+void glibTableLookupStrings(benchmark::State& state) {
+    const auto& keys = textKeys();
+    const auto& probes = textProbes(state);
+    GHashTable* m = g_hash_table_new(g_str_hash, g_str_equal);
+    for (const auto& k : keys) g_hash_table_insert(m, const_cast<char*>(k.c_str()), GINT_TO_POINTER(1));
+    for (auto _ : state) {
+        QEL_ST_DATA sum = 0;
+        for (const auto& k : probes) sum += g_hash_table_lookup_extended(m, k.c_str(), nullptr, nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+    g_hash_table_destroy(m);
+    counted(state, probes.size());
+}
+
+#define QELBENCH_TABLE(op, keys, arg, ours, std_, glib)                                            \
+    QELBENCH_PAIR(op " ~std/" keys " 1M", ours, std_, arg->Unit(benchmark::kMillisecond));     \
+    QELBENCH_PAIR(op " ~glib/" keys " 1M", ours, glib, arg->Unit(benchmark::kMillisecond))
+QELBENCH_TABLE("st_insert", "numbers", Arg(0), oursTableInsertNumbers, stdTableInsertNumbers, glibTableInsertNumbers);
+QELBENCH_TABLE("st_lookup hit", "numbers", Arg(1), oursTableLookupNumbers, stdTableLookupNumbers, glibTableLookupNumbers);
+QELBENCH_TABLE("st_lookup miss", "numbers", Arg(0), oursTableLookupNumbers, stdTableLookupNumbers, glibTableLookupNumbers);
+QELBENCH_TABLE("st_insert", "strings", Arg(0), oursTableInsertStrings, stdTableInsertStrings, glibTableInsertStrings);
+QELBENCH_TABLE("st_lookup hit", "strings", Arg(1), oursTableLookupStrings, stdTableLookupStrings, glibTableLookupStrings);
+QELBENCH_TABLE("st_lookup miss", "strings", Arg(0), oursTableLookupStrings, stdTableLookupStrings, glibTableLookupStrings);
 
 // ---- queue: bursts of n pushes then n pops, the block kept between bursts
 
@@ -196,7 +294,21 @@ void peerQueue(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 2 * n);
 }
 
+void glibQueue(benchmark::State& state) {
+    const auto n = uint32_t(state.range(0));
+    GQueue* q = g_queue_new();
+    uint32_t sum = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < n; ++i) g_queue_push_tail(q, GUINT_TO_POINTER(i));
+        for (uint32_t i = 0; i < n; ++i) sum += GPOINTER_TO_UINT(g_queue_pop_head(q));
+        benchmark::DoNotOptimize(sum);
+    }
+    g_queue_free(q);
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2 * n);
+}
+
 QELBENCH_PAIR("queue push+pop", oursQueue, peerQueue, Arg(64)->Arg(4096)->Arg(1 << 20));
+QELBENCH_PAIR("queue push+pop ~glib", oursQueue, glibQueue, Arg(64)->Arg(4096)->Arg(1 << 20));
 
 // ---- binary search tree: random 32-bit keys with a 4-byte value each
 
@@ -262,7 +374,40 @@ void peerTreeFind(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
 }
 
-QELBENCH_PAIR("2tree insert", oursTreeInsert, peerTreeInsert, Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond));
-QELBENCH_PAIR("2tree find", oursTreeFind, peerTreeFind, Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond));
+// GTree keeps the keys in its pointers, so its comparison reads no memory.
+gint compareIntKeys(gconstpointer a, gconstpointer b) {
+    const int32_t x = GPOINTER_TO_INT(a), y = GPOINTER_TO_INT(b);
+    return (x > y) - (x < y);
+}
+
+void glibTreeInsert(benchmark::State& state) {
+    const auto keys = treeKeys(size_t(state.range(0)));
+    for (auto _ : state) {
+        GTree* t = g_tree_new(compareIntKeys);
+        for (int32_t k : keys) g_tree_insert(t, GINT_TO_POINTER(k), GINT_TO_POINTER(k));
+        benchmark::DoNotOptimize(g_tree_nnodes(t));
+        g_tree_destroy(t);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+}
+
+void glibTreeFind(benchmark::State& state) {
+    const auto keys = treeKeys(size_t(state.range(0)));
+    const auto probes = shuffled(keys);
+    GTree* t = g_tree_new(compareIntKeys);
+    for (int32_t k : keys) g_tree_insert(t, GINT_TO_POINTER(k), GINT_TO_POINTER(k));
+    for (auto _ : state) {
+        uintptr_t sum = 0;
+        for (int32_t k : probes) sum += reinterpret_cast<uintptr_t>(g_tree_lookup(t, GINT_TO_POINTER(k)));
+        benchmark::DoNotOptimize(sum);
+    }
+    g_tree_destroy(t);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(keys.size()));
+}
+
+QELBENCH_PAIR("2tree insert", oursTreeInsert, peerTreeInsert, Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond));
+QELBENCH_PAIR("2tree find", oursTreeFind, peerTreeFind, Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond));
+QELBENCH_PAIR("2tree insert ~glib", oursTreeInsert, glibTreeInsert, Arg(1000000)->Unit(benchmark::kMillisecond));
+QELBENCH_PAIR("2tree find ~glib", oursTreeFind, glibTreeFind, Arg(1000000)->Unit(benchmark::kMillisecond));
 
 }  // namespace

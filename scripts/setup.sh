@@ -6,7 +6,7 @@ set -euo pipefail
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev \
+for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev libglib2.0-dev \
          libssl-dev zlib1g-dev g++-mingw-w64-i686 binutils-mingw-w64-i686 \
          wine wine32:i386 \
          clang libclang-rt-14-dev lld llvm \

@@ -6,171 +6,397 @@
 // not repeat has one least rotation, a Lyndon word, and the rotations of a
 // Lyndon word sort exactly as its suffixes do (a suffix that is a prefix of
 // another is the smaller either way, since no proper suffix of a Lyndon word
-// is a prefix of it). So the transform is: least rotation, suffix array of it
-// by induced sorting (SA-IS), then the last column read off.
+// is a prefix of it). So the transform is: the least rotation, its suffixes
+// sorted by induced sorting (SA-IS; the LMS suffixes of random-looking blocks
+// sorted outright), each row's last byte written as the row is placed.
 #include <qelkit/qelcompress.h>
 #include <qelkit/qelcore.h>
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
 // ------------------------------------------------------ induced sorting
 
-// Suffix array of s[0..n) where s[n-1] is a unique smallest symbol 0 and
-// every symbol is below k.
+// Suffix array of s[0..n) with a virtual end symbol below every other, by
+// induced sorting. No type array: a suffix's type is settled by comparing
+// neighbouring symbols, and an entry of the array is stored complemented
+// (negative) when it must not induce anything in the pass that follows, so
+// the passes read only the array, the symbols and the bucket cursors. Indexes
+// are 32-bit signed; blocks stay far below 2^31 bytes (the work space alone is
+// five bytes per byte).
 
-constexpr uint32_t kEmpty = 0xFFFFFFFFu;
-
-// The suffix types, a bit each (1 = S, 0 = L): an eighth of a byte array, so
-// that the random lookups of the inducing passes stay in the cache.
-struct Types {
-    uint8_t* bits;
-    bool operator[](uint32_t i) const { return (bits[i >> 3] >> (i & 7)) & 1; }
-    void set(uint32_t i) { bits[i >> 3] |= uint8_t(1u << (i & 7)); }
-    // Left-most S: S-type after an L-type; both bits with one load.
-    bool lms(uint32_t i) const {
-        if (i == 0) return false;
-        const uint32_t at = (i - 1) >> 3;
-        const uint32_t pair = (uint32_t(bits[at]) | uint32_t(bits[at + 1]) << 8) >> ((i - 1) & 7);
-        return (pair & 3) == 2;
-    }
-};
-
-inline uint32_t typeBytes(uint32_t n) { return n / 8 + 2; }  // one spare for lms()
+// How far ahead the scans fetch the symbol before an entry: the scans read the
+// array in order but the symbols at random.
+constexpr int32_t kAhead = 24;
 
 template <class Sym>
-void countSymbols(const Sym* s, uint32_t n, uint32_t k, uint32_t* counts) {
-    std::memset(counts, 0, k * sizeof(uint32_t));
-    for (uint32_t i = 0; i < n; ++i) ++counts[s[i]];
+void countSymbols(const Sym* s, int32_t n, int32_t k, int32_t* counts) {
+    std::memset(counts, 0, size_t(k) * sizeof(int32_t));
+    for (int32_t i = 0; i < n; ++i) ++counts[s[i]];
 }
 
-inline void buckets(const uint32_t* counts, uint32_t k, uint32_t* bkt, bool end) {
-    uint32_t sum = 0;
-    for (uint32_t c = 0; c < k; ++c) {
+inline void bucketStarts(const int32_t* counts, int32_t k, int32_t* bkt) {
+    int32_t sum = 0;
+    for (int32_t c = 0; c < k; ++c) {
+        bkt[c] = sum;
         sum += counts[c];
-        bkt[c] = end ? sum : sum - counts[c];
     }
 }
 
-// Takes nothing from the final pass; the top level's last pass hands every
-// row's suffix and the symbol before it to the transform instead.
+inline void bucketEnds(const int32_t* counts, int32_t k, int32_t* bkt) {
+    int32_t sum = 0;
+    for (int32_t c = 0; c < k; ++c) {
+        sum += counts[c];
+        bkt[c] = sum;
+    }
+}
+
+// The scans that find the LMS suffixes (right to left: i + 1 is LMS when it
+// is S-type and i is L-type) run without branches on the types, which follow
+// the data and would be guessed wrong about a third of the time.
+// f(p, lms) for p = n - 1 down to 1, lms telling whether p is an LMS suffix.
+template <class Sym, class F>
+inline void scanLms(const Sym* s, int32_t n, F f) {
+    bool nextS = false;  // the type of i + 1; n - 1 is L-type
+    for (int32_t i = n - 1; i-- > 0;) {
+        const bool thisS = (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
+        f(i + 1, nextS & !thisS);
+        nextS = thisS;
+    }
+}
+
+// What the inducing passes are for: the first stage (LMS substrings; the
+// scanned entries are cleared), the final order of a level below the top
+// (kept), or the transform (each row handed over as it is placed).
+enum class Pass { First, Final, Rows };
+
 struct NoRows {
-    void operator()(uint32_t, uint32_t, uint32_t) const {}
+    void operator()(int32_t, int32_t, uint32_t) const {}
 };
 
-template <class Sym, class Rows = NoRows>
-void induce(const Sym* s, uint32_t* sa, Types t, uint32_t n, uint32_t k, const uint32_t* counts,
-            uint32_t* bkt, Rows rows = Rows()) {
-    // Left to right, the L-type suffixes. Every entry met here is an LMS or an
-    // L-type suffix j + 1, so its predecessor j is L-type exactly when
-    // s[j] >= s[j + 1]: no type lookup.
-    // The scans read sa in order but the symbols before its entries at random:
-    // those are fetched a few dozen entries ahead (a stale entry there only
-    // costs a useless fetch).
-    constexpr uint32_t kAhead = 32;
-    buckets(counts, k, bkt, false);
-    for (uint32_t i = 0; i < n; ++i) {
+// Left to right, each L-type suffix from the suffix after it; the virtual
+// end suffix induces n - 1 first. A positive entry j (an LMS suffix or an
+// L-type one whose predecessor is L-type) induces j - 1; an entry is placed
+// complemented when its own predecessor is S-type, which the next pass
+// induces from. The symbol before the placed suffix is read for that test
+// anyway, so the transform takes its row there: row(slot, suffix, symbol
+// before it).
+template <class Sym, Pass pass, class Row>
+void induceL(const Sym* s, int32_t* sa, int32_t n, int32_t* bkt, Row row) {
+    auto place = [&](int32_t p) {
+        const Sym c = s[p];
+        const Sym before = p > 0 ? s[p - 1] : s[n - 1];
+        const int32_t slot = bkt[c]++;
+        sa[slot] = (p > 0 && before < c) ? ~p : p;
+        if constexpr (pass == Pass::Rows) row(slot, p, uint32_t(before));
+    };
+    place(n - 1);
+    for (int32_t i = 0; i < n; ++i) {
         if (i + kAhead < n) {
-            const uint32_t ahead = sa[i + kAhead];
-            if (ahead != kEmpty && ahead > 0) __builtin_prefetch(&s[ahead - 1]);
+            const int32_t ahead = sa[i + kAhead];
+            if (ahead > 0) __builtin_prefetch(&s[ahead - 1]);
         }
-        const uint32_t j = sa[i];
-        if (j != kEmpty && j > 0 && s[j - 1] >= s[j]) sa[bkt[s[j - 1]]++] = j - 1;
-    }
-    buckets(counts, k, bkt, true);
-    for (uint32_t i = n; i-- > 0;) {
-        if (i >= kAhead) {
-            const uint32_t ahead = sa[i - kAhead];
-            if (ahead != kEmpty && ahead > 0) {
-                __builtin_prefetch(&s[ahead - 1]);
-                __builtin_prefetch(&t.bits[(ahead - 1) >> 3]);
-            }
-        }
-        // Right to left, every entry is final when the scan reaches it.
-        const uint32_t j = sa[i];
-        if (j != kEmpty && j > 0) {
-            const uint32_t before = s[j - 1];
-            rows(i, j, before);
-            if (t[j - 1]) sa[--bkt[before]] = j - 1;
-        } else {
-            rows(i, j, 0);
+        const int32_t j = sa[i];
+        if (j > 0) {
+            place(j - 1);
+            sa[i] = pass == Pass::First ? 0 : ~j;
+        } else if (j < 0) {
+            sa[i] = ~j;
         }
     }
 }
 
-// Scratch: type bits and two arrays of k words (counts, buckets) for this
-// level; each recursion takes its own beyond them.
-template <class Sym, class Rows = NoRows>
-void sais(const Sym* s, uint32_t* sa, uint32_t n, uint32_t k, uint8_t* typeBits, uint32_t* scratch,
-          Rows rows = Rows()) {
-    uint32_t* counts = scratch;
-    uint32_t* bkt = scratch + k;
-    std::memset(typeBits, 0, typeBytes(n));
-    Types t{typeBits};
-    t.set(n - 1);
-    bool next = true;  // the type of i + 1
-    for (uint32_t i = n - 1; i-- > 0;) {
-        next = s[i] < s[i + 1] || (s[i] == s[i + 1] && next);
-        if (next) t.set(i);
+// Right to left, each S-type suffix from the suffix after it: positive
+// entries are exactly those whose predecessor is S-type. An S-type suffix
+// whose predecessor is L-type (an LMS suffix) is placed complemented. In the
+// first stage the scanned entries are cleared, so that the complemented LMS
+// suffixes are all that remain; a final pass below the top leaves every entry
+// as its suffix; the transform needs nothing back but its rows.
+template <class Sym, Pass pass, class Row>
+void induceS(const Sym* s, int32_t* sa, int32_t n, int32_t* bkt, Row row) {
+    for (int32_t i = n; i-- > 0;) {
+        if (i >= kAhead) {
+            const int32_t ahead = sa[i - kAhead];
+            if (ahead > 0) __builtin_prefetch(&s[ahead - 1]);
+        }
+        const int32_t j = sa[i];
+        if (j > 0) {
+            const int32_t p = j - 1;
+            const Sym c = s[p];
+            const Sym before = p > 0 ? s[p - 1] : s[n - 1];
+            const int32_t slot = --bkt[c];
+            // Position 0 is S-type without being LMS: the first stage must
+            // not take it for one.
+            sa[slot] = p == 0 ? (pass == Pass::First ? 0 : ~0) : before > c ? ~p : p;
+            if constexpr (pass == Pass::Rows) row(slot, p, uint32_t(before));
+            if constexpr (pass == Pass::First) sa[i] = 0;
+        } else if (j < 0) {
+            if constexpr (pass == Pass::Final) sa[i] = ~j;
+        }
     }
+}
+
+template <class Sym>
+int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt);
+int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide);
+
+// `wide` (65,536 words, or null) lets a byte string try the direct sort of
+// its LMS suffixes first.
+template <class Sym, class Row = NoRows>
+bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int32_t* bkt, int32_t* wide,
+          Row row = Row()) {
     countSymbols(s, n, k, counts);
 
-    // Stage 1: sort the LMS substrings.
-    buckets(counts, k, bkt, true);
-    for (uint32_t i = 0; i < n; ++i) sa[i] = kEmpty;
-    for (uint32_t i = 1; i < n; ++i)
-        if (t.lms(i)) sa[--bkt[s[i]]] = i;
-    induce(s, sa, t, n, k, counts, bkt);
-
-    uint32_t n1 = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        if (t.lms(sa[i])) sa[n1++] = sa[i];
-
-    // Name them: equal LMS substrings share a name.
-    for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
-    uint32_t name = 0;
-    uint32_t prev = kEmpty;
-    for (uint32_t i = 0; i < n1; ++i) {
-        const uint32_t pos = sa[i];
-        bool diff = false;
-        for (uint32_t d = 0; d < n; ++d) {
-            if (prev == kEmpty || s[pos + d] != s[prev + d] || t[pos + d] != t[prev + d]) {
-                diff = true;
-                break;
-            }
-            if (d > 0 && (t.lms(pos + d) || t.lms(prev + d))) break;
-        }
-        if (diff) {
-            ++name;
-            prev = pos;
-        }
-        sa[n1 + pos / 2] = name - 1;
+    int32_t m = -1;
+    if constexpr (sizeof(Sym) == 1) {
+        if (wide != nullptr) m = sortLmsDirectly(s, sa, n, wide);
     }
-    for (uint32_t i = n, j = n; i-- > n1;)
-        if (sa[i] != kEmpty) sa[--j] = sa[i];
+    if (m < 0) m = sortLmsInduced(s, sa, n, k, counts, bkt);
+    if (m < 0) return false;
 
-    // Stage 2: the order of the LMS suffixes, recursively if names repeat.
-    uint32_t* s1 = sa + n - n1;
-    uint32_t* sa1 = sa;
-    if (name < n1) {
-        sais<uint32_t>(s1, sa1, n1, name, typeBits + typeBytes(n), scratch + 2 * k);
-    } else {
-        for (uint32_t i = 0; i < n1; ++i) sa1[s1[i]] = i;
-    }
-
-    // Stage 3: induce the whole order from the sorted LMS suffixes.
-    buckets(counts, k, bkt, true);
-    for (uint32_t i = 1, j = 0; i < n; ++i)
-        if (t.lms(i)) s1[j++] = i;
-    for (uint32_t i = 0; i < n1; ++i) sa1[i] = s1[sa1[i]];
-    for (uint32_t i = n1; i < n; ++i) sa[i] = kEmpty;
-    for (uint32_t i = n1; i-- > 0;) {
-        const uint32_t j = sa[i];
-        sa[i] = kEmpty;
+    // Each sorted LMS suffix to the end of its bucket, the largest first.
+    for (int32_t i = m; i < n; ++i) sa[i] = 0;
+    bucketEnds(counts, k, bkt);
+    for (int32_t i = m; i-- > 0;) {
+        const int32_t j = sa[i];
+        sa[i] = 0;
         sa[--bkt[s[j]]] = j;
     }
-    induce(s, sa, t, n, k, counts, bkt, rows);
+    constexpr Pass last = std::is_same_v<Row, NoRows> ? Pass::Final : Pass::Rows;
+    bucketStarts(counts, k, bkt);
+    induceL<Sym, last>(s, sa, n, bkt, row);
+    bucketEnds(counts, k, bkt);
+    induceS<Sym, last>(s, sa, n, bkt, row);
+    return true;
+}
+
+// The LMS suffixes of s in order, at the front of sa, by induced sorting of
+// their LMS substrings and, when those repeat, recursion on their names. The
+// number of them, or -1 when memory runs out.
+template <class Sym>
+int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt) {
+    // Stage 1: the LMS suffixes at their bucket ends, then sorted by their
+    // LMS substrings with one inducing pass each way.
+    std::memset(sa, 0, size_t(n) * sizeof(int32_t));
+    bucketEnds(counts, k, bkt);
+    int32_t m = 0;
+    scanLms(s, n, [&](int32_t p, bool lms) {
+        int32_t dummy = 0;
+        int32_t& cursor = lms ? bkt[s[p]] : dummy;
+        cursor -= 1;
+        *(lms ? &sa[cursor] : &dummy) = p;
+        m += lms;
+    });
+    if (m > 0) {
+        bucketStarts(counts, k, bkt);
+        induceL<Sym, Pass::First>(s, sa, n, bkt, NoRows());
+        bucketEnds(counts, k, bkt);
+        induceS<Sym, Pass::First>(s, sa, n, bkt, NoRows());
+
+        // The sorted LMS suffixes, complemented, to the front.
+        int32_t got = 0;
+        for (int32_t i = 0; got < m && i < n; ++i) {
+            const int32_t j = sa[i];
+            if (j < 0) {
+                sa[i] = 0;
+                sa[got++] = ~j;
+            }
+        }
+        for (int32_t i = m; i < n; ++i) sa[i] = 0;
+
+        // The length of each LMS substring (to the next LMS suffix), at
+        // m + position / 2: LMS suffixes lie at least two apart.
+        {
+            int32_t next = n;
+            scanLms(s, n, [&](int32_t p, bool lms) {
+                int32_t dummy = 0;
+                *(lms ? &sa[m + (p >> 1)] : &dummy) = next - p;
+                next = lms ? p : next;
+            });
+        }
+        // Names: equal LMS substrings (same length, same symbols, so the
+        // same types) share one; the one that reaches the end is unique.
+        int32_t names = 0;
+        int32_t prev = -1, prevLen = 0;
+        for (int32_t i = 0; i < m; ++i) {
+            const int32_t pos = sa[i];
+            const int32_t len = sa[m + (pos >> 1)];
+            bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
+            if (same) same = std::memcmp(s + pos, s + prev, size_t(len + 1) * sizeof(Sym)) == 0;
+            if (!same) {
+                ++names;
+                prev = pos;
+                prevLen = len;
+            }
+            sa[m + (pos >> 1)] = names;  // above 0: 0 marks an empty slot
+        }
+        // Without a branch: a slot without a name writes into the place the
+        // next name will take (at most down to n - m - 1, in the gap).
+        for (int32_t i = n, j = n; i-- > m;) {
+            const int32_t v = sa[i];
+            sa[j - 1] = v - 1;
+            j -= v != 0;
+        }
+
+        // Stage 2: the order of the LMS suffixes, recursively when names repeat.
+        int32_t* s1 = sa + n - m;
+        if (names < m && names <= 256 && int64_t(n - 2 * m) * 4 >= m) {
+            // Few names: the reduced string as bytes in the gap between the
+            // halves, which keeps its random reads in the cache.
+            auto* bytes = reinterpret_cast<uint8_t*>(sa + m);
+            for (int32_t i = 0; i < m; ++i) bytes[i] = uint8_t(s1[i]);
+            int32_t counts1[256], bkt1[256];
+            if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr)) return -1;
+        } else if (names < m) {
+            // Two arrays of `names` words: in the gap between the two halves
+            // when it is wide enough, else a block of their own.
+            int32_t* space = sa + m;
+            void* own = nullptr;
+            if (int64_t(n) - 2 * int64_t(m) < 2 * int64_t(names)) {
+                own = qelAllocateFast(uint32_t(names) * 8);
+                if (own == nullptr) return -1;
+                space = static_cast<int32_t*>(own);
+            }
+            const bool done = sais<int32_t>(s1, sa, m, names, space, space + names, nullptr);
+            if (own != nullptr) qelFree(&own);
+            if (!done) return -1;
+        } else {
+            for (int32_t i = 0; i < m; ++i) sa[s1[i]] = i;
+        }
+
+        // Stage 3: rank to position, then each LMS suffix to the end of its
+        // bucket, the largest first.
+        {
+            int32_t j = m;
+            scanLms(s, n, [&](int32_t p, bool lms) {
+                int32_t dummy = 0;
+                j -= lms;
+                *(lms ? &s1[j] : &dummy) = p;
+            });
+        }
+        for (int32_t i = 0; i < m; ++i) sa[i] = s1[sa[i]];
+    }
+    return m;
+}
+
+// ------------------------------------------------------ direct LMS sort
+
+// Where the bytes look random, LMS suffixes part after a few bytes, and
+// sorting them outright costs less than a round of inducing, naming and
+// recursion: into groups by their first one or two bytes, within a group by
+// their first four bytes packed above the position in one 64-bit word, and
+// only where those tie by comparison. The comparison looks at most kDepth
+// bytes further: a tie there means long repeats, and the induced sort takes
+// over.
+constexpr int32_t kDepth = 64;
+
+// Order of the suffixes a and b of s[0..n) (virtual end below every byte)
+// that share their first `from` bytes, looking kDepth bytes further; ties
+// beyond that are broken by position, so the order stays a strict weak one,
+// and reported through `tied`.
+struct SuffixLess {
+    const uint8_t* s;
+    int32_t n, from;
+    bool* tied;
+    bool operator()(int32_t a, int32_t b) const {
+        const int32_t i = a + from, j = b + from;
+        const int32_t room = n - (i > j ? i : j);  // bytes both still have
+        const int32_t span = room < kDepth ? room : kDepth;
+        for (int32_t d = 0; d < span; ++d) {
+            const uint8_t x = s[i + d], y = s[j + d];
+            if (x != y) return x < y;
+        }
+        if (span == room) return a > b;  // the shorter suffix meets the end first
+        *tied = true;
+        return a < b;
+    }
+};
+
+// Bytes p to p + 3 as a big-endian word, zeros past the end: a suffix that
+// ends inside them ties with or orders below any suffix it differs from
+// there, and ties go to the comparison, which knows the end.
+inline uint64_t fourBytes(const uint8_t* s, int32_t n, int32_t p) {
+    if (p + 4 <= n) return uint32_t(s[p]) << 24 | uint32_t(s[p + 1]) << 16 | uint32_t(s[p + 2]) << 8 | s[p + 3];
+    uint32_t v = 0;
+    for (int32_t d = 0; d < 4; ++d) v = v << 8 | (p + d < n ? s[p + d] : 0);
+    return v;
+}
+
+// Fills sa[0..m) with the m LMS suffixes in order and returns m, or returns
+// -1 when the data does not suit or the key block cannot be had (sa is then
+// left in any state).
+int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide) {
+    // Two-byte groups once one-byte ones would grow long.
+    const int shift = n >= (1 << 20) ? 0 : 8;
+    const int32_t groups = 65536 >> shift;
+    // The LMS positions in text order at the top of sa (there are at most
+    // n / 2 of them), counted by group.
+    std::memset(wide, 0, size_t(groups) * sizeof(int32_t));
+    int32_t w = n;
+    scanLms(s, n, [&](int32_t p, bool lms) {
+        if (lms) {
+            sa[--w] = p;
+            ++wide[(s[p] << 8 | s[p + 1]) >> shift];  // p <= n - 2
+        }
+    });
+    const int32_t m = n - w;
+    if (m == 0) return 0;
+    // Random bytes start LMS suffixes with almost every byte value; text
+    // with its few letters, where the induced sort wins.
+    {
+        int32_t used = 0;
+        const int32_t per = groups / 256;
+        for (int32_t c = 0; c < 256; ++c) {
+            int32_t any = 0;
+            for (int32_t g = 0; g < per; ++g) any |= wide[c * per + g];
+            used += any != 0;
+        }
+        if (used < 96 && m > 4096) return -1;
+    }
+
+    void* block = qelAllocateFast(uint32_t(m) * 8);
+    if (block == nullptr) return -1;
+    auto* keys = static_cast<uint64_t*>(block);
+    int32_t sum = 0;
+    for (int32_t c = 0; c < groups; ++c) {
+        const int32_t g = wide[c];
+        wide[c] = sum;
+        sum += g;
+    }
+    // The list is in text order, so these reads run forward.
+    for (int32_t t = w; t < n; ++t) {
+        const int32_t p = sa[t];
+        keys[wide[(s[p] << 8 | s[p + 1]) >> shift]++] = fourBytes(s, n, p) << 32 | uint32_t(p);
+    }
+    // wide[c] is now the end of group c. Equal four-byte prefixes need the
+    // comparison; many of them mean text or repeats after all, and the sort
+    // stops as soon as they pass a thirty-second of the suffixes.
+    int32_t start = 0;
+    int32_t alike = 0;
+    for (int32_t c = 0; c < groups && alike <= m / 32; ++c) {
+        const int32_t end = wide[c];
+        if (end - start > 1) {
+            std::sort(keys + start, keys + end);
+            for (int32_t i = start + 1; i < end; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
+        }
+        start = end;
+    }
+    bool tied = alike > m / 32;
+    if (!tied) {
+        for (int32_t i = 0; i < m; ++i) sa[i] = int32_t(uint32_t(keys[i]));
+        const SuffixLess less{s, n, 4, &tied};
+        for (int32_t i = 0; i < m && !tied;) {
+            int32_t e = i + 1;
+            while (e < m && keys[e] >> 32 == keys[i] >> 32) ++e;
+            if (e - i > 1) std::sort(sa + i, sa + e, less);
+            i = e;
+        }
+    }
+    qelFree(&block);
+    return tied ? -1 : m;
 }
 
 // ------------------------------------------------------ the transform
@@ -187,8 +413,10 @@ uint32_t primitiveLength(const uint8_t* b, uint32_t n, uint32_t* fail) {
     return n % period == 0 ? period : n;
 }
 
-// Start of the least rotation of b[0..n).
-uint32_t leastRotation(const uint8_t* b, uint32_t n) {
+// Start of the least rotation of b[0..n) (the first when several are equal).
+// Two equal rotations survive every comparison, so the walk ends with a full
+// match exactly when the block repeats a shorter word: `repeats` says so.
+uint32_t leastRotation(const uint8_t* b, uint32_t n, bool* repeats) {
     uint32_t i = 0, j = 1, k = 0;
     while (i < n && j < n && k < n) {
         const uint32_t a = i + k, c = j + k;  // below 2n
@@ -205,6 +433,7 @@ uint32_t leastRotation(const uint8_t* b, uint32_t n) {
         if (i == j) ++j;
         k = 0;
     }
+    *repeats = k >= n;
     return i < j ? i : j;
 }
 
@@ -212,47 +441,100 @@ uint32_t leastRotation(const uint8_t* b, uint32_t n) {
 
 namespace qelkit {
 
-// Scratch for the encoder of a block of n bytes: the suffix array (n + 1
-// words), the symbols (n + 1 of 16 bits), the type bits of every recursion
-// level (each level at most half the one above: below n/4 + 64 bytes in
-// all) and two arrays of alphabet size per level (257 words at the top, at
-// most n/2 below, halving: below 2n + 600 words in all).
+// Work space for a block of n bytes: the suffix array (n words), the counts
+// of the direct sort, and the least rotation of the primitive word (n bytes).
 QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
-    const uint64_t n1 = uint64_t(len) + 1;
-    const uint64_t scratchWords = 2 * n1 + 600;
-    const uint64_t typeSpace = n1 / 4 + 64;
-    const uint64_t bytes = n1 * 4 + scratchWords * 4 + n1 * 2 + typeSpace;
+    const uint64_t bytes = uint64_t(len) * 5 + 65536 * 4;  // also keeps len below 2^31
     if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
     auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
     if (work == nullptr) return eqelOutOfMemory;
-    auto* sa = reinterpret_cast<uint32_t*>(work);
-    auto* bkt = sa + n1;
-    auto* sym = reinterpret_cast<uint16_t*>(bkt + scratchWords);
-    auto* types = reinterpret_cast<uint8_t*>(sym + n1);
+    auto* sa = reinterpret_cast<int32_t*>(work);
+    auto* wide = sa + len;
+    auto* text = reinterpret_cast<uint8_t*>(wide + 65536);
 
-    const uint32_t p = primitiveLength(buf, len, sa);
+    bool repeats = false;
+    uint32_t shift = leastRotation(buf, len, &repeats);
+    const uint32_t p = repeats ? primitiveLength(buf, len, reinterpret_cast<uint32_t*>(sa)) : len;
     const uint32_t repeat = len / p;
-    const uint32_t shift = leastRotation(buf, p);
-    for (uint32_t i = shift; i < p; ++i) sym[i - shift] = uint16_t(buf[i] + 1);
-    for (uint32_t i = 0; i < shift; ++i) sym[p - shift + i] = uint16_t(buf[i] + 1);
-    sym[p] = 0;
-    // Row r of the rotations is entry r + 1 (entry 0 is the sentinel); the
-    // original block starts at position p - shift of the least rotation.
-    // Each row's last byte is the symbol before its suffix (for position 0
-    // the last symbol), written repeat times.
+    shift %= p;  // the least rotation of the block is that of its word
+    std::memcpy(text, buf + shift, p - shift);
+    std::memcpy(text + (p - shift), buf, shift);
+    // Row r of the rotations of the least rotation is its suffix r; the block
+    // itself starts at position p - shift of it. Each row's last byte is the
+    // byte before its suffix (for position 0 the last byte), written repeat
+    // times: equal rotations stand together in position order.
     const uint32_t origin = (p - shift) % p;
-    const uint8_t lastSymbol = uint8_t(sym[p - 1] - 1);
     uint32_t primary = 0;
-    auto rows = [&](uint32_t i, uint32_t j, uint32_t before) {
-        if (i == 0) return;
-        const uint32_t row = i - 1;
-        if (j == origin) primary = row * repeat;
-        const uint8_t last = j == 0 ? lastSymbol : uint8_t(before - 1);
-        uint8_t* out = buf + uint64_t(row) * repeat;
-        for (uint32_t r = 0; r < repeat; ++r) out[r] = last;
+    auto rows = [&](int32_t i, int32_t j, uint32_t before) {
+        if (uint32_t(j) == origin) primary = uint32_t(i) * repeat;
+        if (repeat == 1) {
+            buf[i] = uint8_t(before);
+            return;
+        }
+        uint8_t* out = buf + uint64_t(i) * repeat;
+        for (uint32_t r = 0; r < repeat; ++r) out[r] = uint8_t(before);
     };
-    sais<uint16_t>(sym, sa, p + 1, 257, types, bkt, rows);
+    if (p == 1) {
+        rows(0, 0, text[0]);
+    } else {
+        int32_t counts[256], bkt[256];
+        if (!sais<uint8_t>(text, sa, int32_t(p), 256, counts, bkt, wide, rows)) {
+            qelFree(&work);
+            return eqelOutOfMemory;
+        }
+    }
     *primaryIndex = primary;
+    qelFree(&work);
+    return eqelSucceeded;
+}
+
+// Where each byte value's rows start in the sorted first column.
+void bucketStartsOf(const uint8_t* last, uint32_t len, uint32_t* start) {
+    uint32_t counts[256] = {};
+    for (uint32_t i = 0; i < len; ++i) ++counts[last[i]];
+    uint32_t sum = 0;
+    for (uint32_t c = 0; c < 256; ++c) {
+        start[c] = sum;
+        sum += counts[c];
+    }
+}
+
+// The inverse for blocks below 2^24 bytes. Walking the rows is a chain of
+// dependent loads, so the block is restored from both ends at once: forward
+// from the primary row along the first-to-last mapping and backward along
+// its inverse, two chains the processor follows side by side. Each step
+// needs one load: a row's next row and the byte it yields share a word
+// (row << 8 | byte).
+QEL_RESULT blockSortDecodeShort(uint8_t* b, uint32_t len, uint32_t primary) {
+    auto* work = static_cast<uint32_t*>(qelAllocateFast(len * 8));
+    if (work == nullptr) return eqelOutOfMemory;
+    uint32_t* forward = work;
+    uint32_t* backward = work + len;
+    uint32_t start[256];
+    bucketStartsOf(b, len, start);
+    // Position i of L is row `slot` of the first column: forward[slot] leads
+    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot],
+    // read while the slots still run through a few buckets in order).
+    for (uint32_t i = 0; i < len; ++i) {
+        const uint8_t c = b[i];
+        const uint32_t slot = start[c]++;
+        forward[slot] = i << 8 | c;
+        backward[i] = slot << 8;
+    }
+    for (uint32_t i = 0; i < len; ++i) backward[i] |= b[backward[i] >> 8];
+
+    // Forward: bytes 0, 1, ...; backward: bytes len - 1, len - 2, ...
+    uint32_t f = forward[primary];
+    uint32_t g = primary << 8 | b[primary];
+    const uint32_t half = len / 2;
+    uint32_t lo = 0, hi = len;
+    for (; lo < half; ++lo) {
+        b[lo] = uint8_t(f);
+        b[--hi] = uint8_t(g);
+        f = forward[f >> 8];
+        g = backward[g >> 8];
+    }
+    if (lo < hi) b[lo] = uint8_t(f);
     qelFree(&work);
     return eqelSucceeded;
 }
@@ -276,28 +558,24 @@ QEL_RESULT QELAPI qelBlockSortDecode(void* buf, uint32_t len, const QEL_BLOCKSOR
     if (info == nullptr || (buf == nullptr && len != 0)) return eqelArgumentError;
     if (len == 0) return eqelSucceeded;
     if (info->mPrimaryIndex >= len) return eqelFormatError;
+    auto* b = static_cast<uint8_t*>(buf);
+    const uint32_t primary = info->mPrimaryIndex;
+    if (len < (1u << 24)) return qelkit::blockSortDecodeShort(b, len, primary);
     const uint64_t bytes = uint64_t(len) * 5;
     if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
     auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
     if (work == nullptr) return eqelOutOfMemory;
     auto* next = reinterpret_cast<uint32_t*>(work);
     uint8_t* last = work + uint64_t(len) * 4;
-    auto* b = static_cast<uint8_t*>(buf);
     std::memcpy(last, b, len);
 
     // Stable sort of L's positions by byte: next[row] is the position in L of
     // the row's first byte.
-    uint32_t start[256] = {};
-    for (uint32_t i = 0; i < len; ++i) ++start[last[i]];
-    uint32_t sum = 0;
-    for (uint32_t c = 0; c < 256; ++c) {
-        const uint32_t count = start[c];
-        start[c] = sum;
-        sum += count;
-    }
+    uint32_t start[256];
+    qelkit::bucketStartsOf(last, len, start);
     for (uint32_t i = 0; i < len; ++i) next[start[last[i]]++] = i;
 
-    uint32_t p = next[info->mPrimaryIndex];
+    uint32_t p = next[primary];
     for (uint32_t i = 0; i < len; ++i) {
         b[i] = last[p];
         p = next[p];

@@ -21,6 +21,10 @@ Node* search(QEL_2TREE_ROOT* root, const void* key, Node*** pLink) {
     Node** link = &root->mRoot;
     Node* node = *link;
     for (;;) {
+        // Either child may be next: ask for both while the key is compared,
+        // so that the step down finds its node on the way.
+        __builtin_prefetch(node->mLeft);
+        __builtin_prefetch(node->mRight);
         const int32_t r = compare(key, node->mKey);
         if (r == 0) break;
         link = r < 0 ? &node->mLeft : &node->mRight;

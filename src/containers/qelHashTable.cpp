@@ -122,7 +122,12 @@ Entry** allocateBins(int32_t count) {
 
 inline Entry* findEntry(const Table* t, QEL_ST_DATA key, uint32_t hash, uint32_t b) {
     for (Entry* e = t->mBins[b]; e != nullptr; e = e->mNext) {
-        if (e->mHash == hash && sameKey(t, key, e->mKey)) return e;
+        if (e->mHash == hash) {
+            // The compare reads the stored key's text: fetch the next entry
+            // meanwhile, in case this one is not it.
+            __builtin_prefetch(e->mNext);
+            if (sameKey(t, key, e->mKey)) return e;
+        }
     }
     return nullptr;
 }
@@ -149,8 +154,65 @@ inline Entry* findNumber(const Table* t, QEL_ST_DATA key, uint32_t b) {
     return findEntry(t, key, hash, binOf(t, hash));
 }
 
-// How many bins ahead the walks over the whole table prefetch a chain head.
-constexpr int32_t kAhead = 8;
+// The walks over the whole table (rehash, release) take the entries of
+// kLanes bins at a time: the chains are far apart in memory and each step
+// along one waits for the entry before it, so their walks are interleaved,
+// one step on every chain in turn, and kLanes loads are under way at once.
+// The entries are then handled in bin order and chain order, as one walk
+// would meet them. A chain longer than kDeep goes on one entry at a time from
+// where the interleaved walk left it.
+constexpr int32_t kLanes = 16;
+constexpr int32_t kDeep = 16;
+
+struct Lanes {
+    Entry* got[kLanes][kDeep];
+    int32_t count[kLanes];
+    Entry* rest[kLanes];  // the first entry not gathered, or null
+};
+
+// Gathers the chains of bins[first .. first + lanes), and asks for the heads
+// of the block after them.
+void gather(Entry* const* bins, int32_t first, int32_t lanes, int32_t binCount, Lanes& l) {
+    for (int32_t i = first + kLanes; i < first + 2 * kLanes && i < binCount; ++i)
+        __builtin_prefetch(bins[i]);
+    bool more = false;
+    for (int32_t c = 0; c < lanes; ++c) {
+        l.rest[c] = bins[first + c];
+        l.count[c] = 0;
+        more |= l.rest[c] != nullptr;
+    }
+    for (int32_t d = 0; d < kDeep && more; ++d) {
+        more = false;
+        for (int32_t c = 0; c < lanes; ++c) {
+            Entry* e = l.rest[c];
+            if (e == nullptr) continue;
+            l.got[c][d] = e;
+            l.count[c] = d + 1;
+            l.rest[c] = e->mNext;
+            more |= e->mNext != nullptr;
+        }
+    }
+}
+
+// Calls f(entry) for every entry of bins[0 .. binCount), bin by bin and along
+// each chain; f may rewrite the entry's link or free it.
+template <class F>
+void forEachEntry(Entry* const* bins, int32_t binCount, F f) {
+    Lanes l;
+    for (int32_t first = 0; first < binCount; first += kLanes) {
+        const int32_t lanes = binCount - first < kLanes ? binCount - first : kLanes;
+        gather(bins, first, lanes, binCount, l);
+        for (int32_t c = 0; c < lanes; ++c) {
+            for (int32_t d = 0; d < l.count[c]; ++d) f(l.got[c][d]);
+            Entry* e = l.rest[c];
+            while (e != nullptr) {
+                Entry* next = e->mNext;
+                f(e);
+                e = next;
+            }
+        }
+    }
+}
 
 // Moves every entry, bin by bin and along each chain, to the head of its bin
 // in a larger array. Without memory for that array the table stays as it is.
@@ -162,19 +224,11 @@ void rehash(Table* t) {
     const int32_t oldCount = t->mNumBins;
     Entry** const oldBins = t->mBins;
     t->mNumBins = count;  // binOf reads the new count from here
-    for (int32_t i = 0; i < oldCount; ++i) {
-        // The chains are far apart in memory: ask for a head a few bins ahead
-        // while this chain is moved.
-        if (i + kAhead < oldCount) __builtin_prefetch(oldBins[i + kAhead]);
-        Entry* e = oldBins[i];
-        while (e != nullptr) {
-            Entry* next = e->mNext;
-            const uint32_t b = binOf(t, e->mHash);
-            e->mNext = bins[b];
-            bins[b] = e;
-            e = next;
-        }
-    }
+    forEachEntry(oldBins, oldCount, [&](Entry* e) {
+        const uint32_t b = binOf(t, e->mHash);
+        e->mNext = bins[b];
+        bins[b] = e;
+    });
     t->mBins = bins;
     qelkit::heapFree(oldBins);
 }
@@ -200,15 +254,7 @@ bool addEntry(Table* t, QEL_ST_DATA key, QEL_ST_DATA record, uint32_t hash, uint
 }
 
 void freeChains(Entry** bins, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) __builtin_prefetch(bins[i + kAhead]);
-        Entry* e = bins[i];
-        while (e != nullptr) {
-            Entry* next = e->mNext;
-            qelkit::heapFree(e);
-            e = next;
-        }
-    }
+    forEachEntry(bins, count, [](Entry* e) { qelkit::heapFree(e); });
 }
 
 int32_t QELCALLBACK deleteMarked(QEL_ST_DATA, QEL_ST_DATA record, QEL_ST_DATA marker) {

@@ -3,11 +3,13 @@
 #include <qelkit/qelkit.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
 
 #include "compress_support.h"
+#include "rotation_sort.h"
 #include "qeltest.h"
 
 namespace {
@@ -16,24 +18,8 @@ using compresstest::bytes;
 using compresstest::Kind;
 using Bytes = std::vector<uint8_t>;
 
-// The straightforward transform: a stable sort of the rotations.
 Bytes oracleEncode(const Bytes& b, uint32_t* primary) {
-    const size_t n = b.size();
-    std::vector<uint32_t> rows(n);
-    std::iota(rows.begin(), rows.end(), 0u);
-    std::stable_sort(rows.begin(), rows.end(), [&](uint32_t x, uint32_t y) {
-        for (size_t k = 0; k < n; ++k) {
-            const uint8_t a = b[(x + k) % n], c = b[(y + k) % n];
-            if (a != c) return a < c;
-        }
-        return false;
-    });
-    Bytes out(n);
-    for (size_t r = 0; r < n; ++r) {
-        out[r] = b[(rows[r] + n - 1) % n];
-        if (rows[r] == 0) *primary = uint32_t(r);
-    }
-    return out;
+    return compresstest::rotationSortEncode(b.data(), b.size(), primary);
 }
 
 void checkBlock(const Bytes& block) {
@@ -98,6 +84,63 @@ TEST(BlockSort, MatchesTheRotationSort) {
         for (size_t n : {300, 2000}) checkBlock(compresstest::make(kind, n, uint32_t(n)));
 }
 
+// The rotation order on the block written twice, compared with memcmp: quick
+// enough for tens of kilobytes, where the sort takes its other paths (the
+// direct sort of random-looking blocks, recursion on repeated names).
+Bytes doubledEncode(const Bytes& b, uint32_t* primary) {
+    const size_t n = b.size();
+    Bytes twice(b);
+    twice.insert(twice.end(), b.begin(), b.end());
+    std::vector<uint32_t> rows(n);
+    std::iota(rows.begin(), rows.end(), 0u);
+    std::stable_sort(rows.begin(), rows.end(), [&](uint32_t x, uint32_t y) {
+        return std::memcmp(&twice[x], &twice[y], n) < 0;
+    });
+    Bytes out(n);
+    for (size_t r = 0; r < n; ++r) {
+        out[r] = b[(rows[r] + n - 1) % n];
+        if (rows[r] == 0) *primary = uint32_t(r);
+    }
+    return out;
+}
+
+TEST(BlockSort, MatchesTheRotationOrderOnLargerBlocks) {
+    std::vector<Bytes> blocks;
+    for (Kind kind : compresstest::kKinds)
+        for (size_t n : {5000, 70000}) blocks.push_back(compresstest::make(kind, n, uint32_t(n) + 3));
+    // A random word repeated, whole and cut short: rotations alike for long stretches.
+    const Bytes word = compresstest::make(Kind::Random, 1000, 9);
+    for (size_t n : {20000, 20500}) {
+        Bytes b(n);
+        for (size_t i = 0; i < n; ++i) b[i] = word[i % word.size()];
+        blocks.push_back(b);
+    }
+    // Random bytes with a repeat inside, short and long: the direct sort
+    // meets ties it settles by comparison, and ties it must hand on.
+    for (size_t repeat : {40, 1200, 3000}) {
+        Bytes spliced = compresstest::make(Kind::Random, 60000, uint32_t(repeat));
+        std::copy(spliced.begin(), spliced.begin() + ptrdiff_t(repeat), spliced.begin() + 40000);
+        blocks.push_back(spliced);
+    }
+    // Sixteen letters at random: many equal four-byte prefixes, all settled
+    // within a few bytes more.
+    {
+        std::mt19937 rng(15);
+        Bytes b(5000);
+        for (auto& c : b) c = uint8_t('a' + rng() % 16);
+        blocks.push_back(b);
+    }
+    for (const Bytes& block : blocks) {
+        uint32_t primary = 0;
+        const Bytes expected = doubledEncode(block, &primary);
+        Bytes buf = block;
+        QEL_BLOCKSORT_INFO info{};
+        ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
+        ASSERT_TRUE(buf == expected) << block.size();
+        ASSERT_EQ(info.mPrimaryIndex, primary) << block.size();
+    }
+}
+
 TEST(BlockSort, LargeBlocksRoundTrip) {
     for (Kind kind : compresstest::kKinds) {
         const Bytes block = compresstest::make(kind, 1 << 20, 5);
@@ -106,6 +149,25 @@ TEST(BlockSort, LargeBlocksRoundTrip) {
         ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
         ASSERT_EQ(qelBlockSortDecode(buf.data(), uint32_t(buf.size()), &info), eqelSucceeded);
         ASSERT_TRUE(buf == block) << compresstest::name(kind);
+    }
+}
+
+TEST(BlockSort, SixtyFourMiBBlocksRoundTrip) {
+    QELTEST_REQUIRE_LARGE();
+    constexpr size_t n = size_t(64) << 20;
+    const Bytes word = compresstest::make(Kind::Random, 1000, 12);
+    for (int variant = 0; variant < 3; ++variant) {
+        Bytes block = variant == 0   ? compresstest::make(Kind::Text, n, 13)
+                      : variant == 1 ? compresstest::make(Kind::Random, n, 14)
+                                     : Bytes(n);
+        if (variant == 2)
+            for (size_t i = 0; i < n; ++i) block[i] = word[i % word.size()];
+        Bytes buf = block;
+        QEL_BLOCKSORT_INFO info{};
+        ASSERT_EQ(qelBlockSortEncode(buf.data(), uint32_t(n), &info), eqelSucceeded) << variant;
+        ASSERT_LT(info.mPrimaryIndex, n);
+        ASSERT_EQ(qelBlockSortDecode(buf.data(), uint32_t(n), &info), eqelSucceeded) << variant;
+        ASSERT_TRUE(buf == block) << variant;
     }
 }
 
