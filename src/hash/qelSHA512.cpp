@@ -76,21 +76,39 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     }
 }
 
-// The SSE2 form keeps the rounds on 64-bit integers, so it only pays where
-// they fit a register.
+// The transforms on 64-bit integers pay where those fit a register; on
+// 32-bit x86 the rounds run on vector registers instead.
 #if defined(__x86_64__)
 #define QELKIT_X86_64_PATH(fn) (fn)
+#define QELKIT_X86_32_PATH(fn) nullptr
+#elif defined(__i386__)
+#define QELKIT_X86_64_PATH(fn) nullptr
+#define QELKIT_X86_32_PATH(fn) (fn)
 #else
 #define QELKIT_X86_64_PATH(fn) nullptr
+#define QELKIT_X86_32_PATH(fn) nullptr
 #endif
 
-const CodePath<Sha64Blocks> kSha512Paths[3] = {
-    {QELKIT_X86_PATH(sha512BlocksAvx2), kCpuAvx2 | kCpuBmi1 | kCpuBmi2, "AVX2 schedule, BMI rounds"},
+constexpr uint32_t kAvx2Bmi = kCpuAvx2 | kCpuBmi1 | kCpuBmi2;
+
+const CodePath<Sha64Blocks> kSha512Paths[6] = {
+    {QELKIT_X86_64_PATH(sha512BlocksAvx2), kAvx2Bmi, "AVX2 schedule, BMI rounds"},
     {QELKIT_X86_64_PATH(sha512BlocksSse2), kCpuSse2, "SSE2 schedule"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorAvx512), kCpuAvx512Vl | kCpuAvx2, "AVX-512VL rounds"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorAvx2), kCpuAvx2, "AVX2 vector rounds"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorSse2), kCpuSse2, "SSE2 vector rounds"},
     {sha512BlocksPortable, 0, "portable"},
 };
 
-uint32_t sha512UseSimd() { return pathRuns(kSha512Paths[0]) ? 1 : 0; }
+// As it always has been: whether this x86 processor has AVX2 and BMI,
+// whichever transform the table then picks.
+uint32_t sha512UseSimd() {
+#if defined(__x86_64__) || defined(__i386__)
+    return cpuHas(kAvx2Bmi) ? 1 : 0;
+#else
+    return 0;
+#endif
+}
 
 void Sha512Common::start(Context* c, const uint64_t (&initial)[8]) {
     for (int i = 0; i < 8; ++i) c->mState[i] = initial[i];

@@ -1,20 +1,19 @@
-// The x86 SHA-512 transforms. Both keep the rounds on 64-bit integers and
-// compute the message schedule in vector registers beside them: the AVX2 one
-// with the non-destructive rotations and and-not of BMI, two blocks at once
-// (sha512BlocksAvx2); the SSE2 one for one block (sha512BlocksSse2), on
-// x86-64, where SSE2 is always there.
+// The x86 SHA-512 transforms. On x86-64 both keep the rounds on 64-bit
+// integers and compute the message schedule in vector registers beside them:
+// the AVX2 one with the non-destructive rotations and and-not of BMI, two
+// blocks at once (sha512BlocksAvx2); the SSE2 one for one block
+// (sha512BlocksSse2), where SSE2 is always there. On 32-bit x86 the rounds
+// themselves run on vector registers (qelSHA512Vector.h).
 #include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 
 #define QELKIT_SHA512_ROUND_TARGET __attribute__((target("avx2,bmi,bmi2")))
 #define QELKIT_SHA512_ROUND_BMI
 #define QELKIT_SHA512_ROUND_SET avx2
 #include "hash/qelSHA512Round.h"
-#if defined(__x86_64__)
 #include "hash/qelSHA512Round.h"
-#endif
 
 #include <immintrin.h>
 
@@ -57,7 +56,6 @@ QELKIT_SHA512_INLINE void scheduleStep(__m256i (&x)[8], __m256i rotr8) {
     x[J] = _mm256_add_epi64(_mm256_add_epi64(x[J], s0), _mm256_add_epi64(w9, s1));
 }
 
-#if defined(__x86_64__)
 // The round of sha512Round written out, for the rounds that have no message
 // schedule beside them (the last sixteen of a pair's first block and all of
 // its second): one operation fewer than sha512Round's form, T1 in h and then
@@ -102,7 +100,6 @@ QELKIT_SHA512_INLINE void roundBmi(uint64_t (&v)[8], uint64_t& bc, uint64_t& sig
         : "cc");
     bc = ab;
 }
-#endif
 
 // Round R of a group of sixteen reading W+K at wk (the block's first word of
 // the group); with the schedule, after each odd round one step of the
@@ -110,12 +107,10 @@ QELKIT_SHA512_INLINE void roundBmi(uint64_t (&v)[8], uint64_t& bc, uint64_t& sig
 template <int R, bool Schedule>
 QELKIT_SHA512_INLINE void groupRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, const uint64_t* wk,
                                      __m256i (&x)[8], __m256i rotr8, uint64_t* ahead, const uint64_t* k) {
-#if defined(__x86_64__)
     if constexpr (!Schedule) {
         roundBmi<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
         return;
     }
-#endif
     avx2::sha512Round<R % 8>(v, bc, sigma0, wk[4 * (R / 2) + R % 2]);
     if constexpr (Schedule && R % 2 == 1) {
         scheduleStep<R / 2>(x, rotr8);
@@ -172,8 +167,6 @@ QELKIT_SHA512_TARGET void sha512BlocksAvx2(uint64_t* state, const uint8_t* p, si
         count -= 2;
     }
 }
-
-#if defined(__x86_64__)
 
 namespace {
 // The SSE2 transform: the message schedule two words at a time, as in the
@@ -250,7 +243,46 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
     }
 }
 
+}  // namespace qelkit::hash
+
 #endif
+
+#if defined(__i386__)
+
+#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+#define QELKIT_SHA512_VECTOR_SET vectorAvx512
+#define QELKIT_SHA512_VECTOR_PSHUFB
+#define QELKIT_SHA512_VECTOR_ROR
+#include "hash/qelSHA512Vector.h"
+
+#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx2")))
+#define QELKIT_SHA512_VECTOR_SET vectorAvx2
+#define QELKIT_SHA512_VECTOR_PSHUFB
+#include "hash/qelSHA512Vector.h"
+
+#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("sse2")))
+#define QELKIT_SHA512_VECTOR_SET vectorSse2
+#include "hash/qelSHA512Vector.h"
+
+namespace qelkit::hash {
+
+// One round, three instruction sets: AVX-512VL rotates, and combines three
+// values, in one instruction; AVX2 (its VEX encoding) spares the copies
+// that two-operand SSE2 makes before each shift.
+__attribute__((target("avx2,avx512f,avx512vl"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx512(
+    uint64_t* state, const uint8_t* p, size_t count) {
+    vectorAvx512::blocks(state, p, count);
+}
+
+__attribute__((target("avx2"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx2(uint64_t* state, const uint8_t* p,
+                                                                               size_t count) {
+    vectorAvx2::blocks(state, p, count);
+}
+
+__attribute__((target("sse2"))) QELKIT_ALIGN_STACK void sha512BlocksVectorSse2(uint64_t* state, const uint8_t* p,
+                                                                               size_t count) {
+    vectorSse2::blocks(state, p, count);
+}
 
 }  // namespace qelkit::hash
 

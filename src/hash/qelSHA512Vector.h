@@ -1,0 +1,211 @@
+// SHA-512 on vector registers, for 32-bit x86, where a 64-bit integer takes
+// two registers and every rotation four instructions and a spare register:
+// each working variable lives in the low half of an xmm register, where one
+// instruction adds or shifts all 64 bits. The message schedule runs two words
+// at a time, for the whole block before its rounds, so that the rounds have
+// the few registers to themselves.
+//
+// A file compiles a copy for an instruction set by defining
+// QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
+// (the namespace of that copy) before it includes this header, and
+// QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle and
+// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL);
+// it may include it again for another set.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace qelkit::hash {
+namespace {
+namespace QELKIT_SHA512_VECTOR_SET {
+
+#define QELKIT_SHA512_VECTOR_INLINE [[gnu::always_inline]] inline QELKIT_SHA512_VECTOR_TARGET
+
+template <int N>
+QELKIT_SHA512_VECTOR_INLINE __m128i rotr(__m128i x) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ror_epi64(x, N);
+#else
+    return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
+#endif
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(a, b, c, 0x96);
+#else
+    return _mm_xor_si128(_mm_xor_si128(a, b), c);
+#endif
+}
+
+// The high word of a and the low word of b.
+QELKIT_SHA512_VECTOR_INLINE __m128i middle(__m128i a, __m128i b) {
+    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// x[J] holds W[t+2J], W[t+2J+1]; replaces it by W[t+16+2J], W[t+17+2J].
+template <int J>
+QELKIT_SHA512_VECTOR_INLINE void scheduleStep(__m128i (&x)[8]) {
+    const __m128i w1 = middle(x[J], x[(J + 1) % 8]);            // W[t+1], W[t+2]
+    const __m128i w9 = middle(x[(J + 4) % 8], x[(J + 5) % 8]);  // W[t+9], W[t+10]
+    const __m128i w14 = x[(J + 7) % 8];                         // W[t+14], W[t+15]
+    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
+    x[J] = _mm_add_epi64(_mm_add_epi64(x[J], s0), _mm_add_epi64(w9, s1));
+}
+
+QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
+                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
+}
+
+template <size_t... J>
+QELKIT_SHA512_VECTOR_INLINE void scheduleGroup(std::index_sequence<J...>, __m128i (&x)[8], uint64_t* wk,
+                                               const uint64_t* k) {
+    ((scheduleStep<int(J)>(x), storeWk(wk + 2 * J, k + 2 * J, x[J])), ...);
+}
+
+// Two big-endian words.
+QELKIT_SHA512_VECTOR_INLINE __m128i load2be(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#ifdef QELKIT_SHA512_VECTOR_PSHUFB
+    return _mm_shuffle_epi8(x, _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
+#else
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytes, 0x1b), 0x1b);
+#endif
+}
+
+// W+K of the 80 rounds of the block at p.
+QELKIT_SHA512_VECTOR_INLINE void schedule(const uint8_t* p, uint64_t* wk) {
+    __m128i x[8];
+    for (int i = 0; i < 8; ++i) {
+        x[i] = load2be(p + 16 * i);
+        storeWk(wk + 2 * i, kSha512K + 2 * i, x[i]);
+    }
+#pragma GCC unroll 1
+    for (int t = 16; t < 80; t += 16) scheduleGroup(std::make_index_sequence<8>(), x, wk + t, kSha512K + t);
+}
+
+// Keeps the compiler from reassociating a sum across this point, so that the
+// additions run in the order that keeps the paths short.
+QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
+
+// (x if the bit of s is set, else y), bitwise. The three-operand form
+// overwrites its first operand: that is y, and c below, which the rounds load
+// for this one use, so that no register is copied on the way to the result.
+QELKIT_SHA512_VECTOR_INLINE __m128i choose(__m128i s, __m128i x, __m128i y) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(y, s, x, 0xb8);
+#else
+    return _mm_xor_si128(y, _mm_and_si128(s, _mm_xor_si128(x, y)));
+#endif
+}
+
+// The majority of each bit of a, b and c.
+QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(c, a, b, 0xe8);
+#else
+    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(b, c)), b);
+#endif
+}
+
+// The working variables of a block: the last eight values of a and of e, a
+// at ring.a[t % 8] in round t, b at ring.a[(t - 1) % 8] and so on. Only the
+// newest a and e, and the a and e before them, are kept in registers: there
+// are eight vector registers on 32-bit x86, and the older values are read
+// once from memory, with no result waiting for the load. wk[t] collects
+// h + W+K of round t four rounds ahead.
+struct alignas(16) Ring {
+    uint64_t a[8], e[8];
+};
+
+// Stores the new a and e of the round and tells the compiler that the ring
+// has changed, so that the older values come from memory instead of taking
+// registers.
+template <int T>
+QELKIT_SHA512_VECTOR_INLINE void keep(Ring& ring, __m128i a, __m128i e) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.a + T % 8), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.e + T % 8), e);
+    __asm__("" : "+m"(ring));
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Round T (0..7 of a group of eight starting at round t0, whose W+K, with
+// d + h added, start at wk). a, b, e and f are in registers; the round
+// leaves the new a and e in a and e, and the old ones in b and f. Vector
+// instructions take longer than integer ones to give their result on some
+// processors, so the sums are arranged for the shortest paths from one a and
+// e to the next: h + W+K and d + h + W+K do not wait for e, T1 and the new e
+// are two sums side by side, and Sigma0(a) comes last.
+template <int T, bool Ahead>
+QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk) {
+    const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
+    const __m128i g = load1(ring.e + (T + 6) % 8);
+    const __m128i hk = load1(wk + T);
+    __m128i dhk = _mm_add_epi64(hk, d);
+    settle(dhk);
+    const __m128i ch = choose(e, f, g);
+    __m128i hkCh = _mm_add_epi64(hk, ch), dhkCh = _mm_add_epi64(dhk, ch);
+    settle(hkCh);
+    settle(dhkCh);
+    const __m128i sigma1 = xor3(rotr<14>(e), rotr<18>(e), rotr<41>(e));
+    const __m128i newE = _mm_add_epi64(dhkCh, sigma1);
+    __m128i t1Maj = _mm_add_epi64(_mm_add_epi64(hkCh, sigma1), majority(a, b, c));
+    settle(t1Maj);
+    const __m128i newA = _mm_add_epi64(t1Maj, xor3(rotr<28>(a), rotr<34>(a), rotr<39>(a)));
+    keep<T + 1>(ring, newA, newE);
+    // The new e is h four rounds on.
+    if constexpr (Ahead)
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(wk + T + 4), _mm_add_epi64(load1(wk + T + 4), newE));
+    b = a;
+    f = e;
+    a = newA;
+    e = newE;
+}
+
+template <bool Ahead, size_t... T>
+QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
+                                       __m128i& f, uint64_t* wk) {
+    (round<int(T), Ahead || T < 4>(ring, a, b, e, f, wk), ...);
+}
+
+QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_t count) {
+    alignas(16) uint64_t wk[80];
+    Ring ring;
+    for (; count != 0; --count, p += 128) {
+        schedule(p, wk);
+        // a..d and e..h as the values of rounds 0, -1, -2 and -3.
+        for (int i = 0; i < 4; ++i) {
+            ring.a[(8 - i) % 8] = state[i];
+            ring.e[(8 - i) % 8] = state[4 + i];
+            wk[i] += state[7 - i];
+        }
+        __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
+        __asm__("" : "+m"(ring), "+m"(wk));
+#pragma GCC unroll 1
+        for (int t = 0; t < 72; t += 8) eight<true>(std::make_index_sequence<8>(), ring, a, b, e, f, wk + t);
+        eight<false>(std::make_index_sequence<8>(), ring, a, b, e, f, wk + 72);
+        for (int i = 0; i < 4; ++i) {
+            state[i] += ring.a[(8 - i) % 8];
+            state[4 + i] += ring.e[(8 - i) % 8];
+        }
+    }
+}
+
+#undef QELKIT_SHA512_VECTOR_INLINE
+
+}  // namespace QELKIT_SHA512_VECTOR_SET
+}  // namespace
+}  // namespace qelkit::hash
+
+#undef QELKIT_SHA512_VECTOR_SET
+#undef QELKIT_SHA512_VECTOR_TARGET
+#undef QELKIT_SHA512_VECTOR_ROR
+#undef QELKIT_SHA512_VECTOR_PSHUFB
