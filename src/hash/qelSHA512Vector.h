@@ -2,8 +2,7 @@
 // two registers and every rotation four instructions and a spare register:
 // each working variable lives in the low half of an xmm register, where one
 // instruction adds or shifts all 64 bits. The message schedule runs two words
-// at a time, for the whole block before its rounds, so that the rounds have
-// the few registers to themselves.
+// at a time from memory, between the rounds.
 //
 // A file compiles a copy for an instruction set by defining
 // QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
@@ -40,33 +39,6 @@ QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
 #endif
 }
 
-// The high word of a and the low word of b.
-QELKIT_SHA512_VECTOR_INLINE __m128i middle(__m128i a, __m128i b) {
-    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
-}
-
-// x[J] holds W[t+2J], W[t+2J+1]; replaces it by W[t+16+2J], W[t+17+2J].
-template <int J>
-QELKIT_SHA512_VECTOR_INLINE void scheduleStep(__m128i (&x)[8]) {
-    const __m128i w1 = middle(x[J], x[(J + 1) % 8]);            // W[t+1], W[t+2]
-    const __m128i w9 = middle(x[(J + 4) % 8], x[(J + 5) % 8]);  // W[t+9], W[t+10]
-    const __m128i w14 = x[(J + 7) % 8];                         // W[t+14], W[t+15]
-    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
-    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
-    x[J] = _mm_add_epi64(_mm_add_epi64(x[J], s0), _mm_add_epi64(w9, s1));
-}
-
-QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
-                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
-}
-
-template <size_t... J>
-QELKIT_SHA512_VECTOR_INLINE void scheduleGroup(std::index_sequence<J...>, __m128i (&x)[8], uint64_t* wk,
-                                               const uint64_t* k) {
-    ((scheduleStep<int(J)>(x), storeWk(wk + 2 * J, k + 2 * J, x[J])), ...);
-}
-
 // Two big-endian words.
 QELKIT_SHA512_VECTOR_INLINE __m128i load2be(const uint8_t* p) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -78,15 +50,23 @@ QELKIT_SHA512_VECTOR_INLINE __m128i load2be(const uint8_t* p) {
 #endif
 }
 
-// W+K of the 80 rounds of the block at p.
-QELKIT_SHA512_VECTOR_INLINE void schedule(const uint8_t* p, uint64_t* wk) {
-    __m128i x[8];
-    for (int i = 0; i < 8; ++i) {
-        x[i] = load2be(p + 16 * i);
-        storeWk(wk + 2 * i, kSha512K + 2 * i, x[i]);
-    }
-#pragma GCC unroll 1
-    for (int t = 16; t < 80; t += 16) scheduleGroup(std::make_index_sequence<8>(), x, wk + t, kSha512K + t);
+QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
+                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
+}
+
+// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
+// stored in w and, with their round constants, in wk.
+QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
+    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
+    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
+    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
+    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
+    storeWk(wk + 16, k + 16, x);
 }
 
 // Keeps the compiler from reassociating a sum across this point, so that the
@@ -144,8 +124,12 @@ QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
 // processors, so the sums are arranged for the shortest paths from one a and
 // e to the next: h + W+K and d + h + W+K do not wait for e, T1 and the new e
 // are two sums side by side, and Sigma0(a) comes last.
-template <int T, bool Ahead>
-QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk) {
+template <int T, bool Ahead, bool Schedule>
+QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
+                                       uint64_t* w, const uint64_t* k) {
+    // The rounds wait on their results more than on the processor's units:
+    // the schedule sixteen rounds on fills the gaps.
+    if constexpr (Schedule && T % 2 == 0) scheduleFromMemory(w + T, wk + T, k + T);
     const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
     const __m128i g = load1(ring.e + (T + 6) % 8);
     const __m128i hk = load1(wk + T);
@@ -170,17 +154,22 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     e = newE;
 }
 
-template <bool Ahead, size_t... T>
+template <bool Ahead, bool Schedule, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
-                                       __m128i& f, uint64_t* wk) {
-    (round<int(T), Ahead || T < 4>(ring, a, b, e, f, wk), ...);
+                                       __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    (round<int(T), Ahead || T < 4, Schedule>(ring, a, b, e, f, wk, w, k), ...);
 }
 
 QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_t count) {
-    alignas(16) uint64_t wk[80];
+    alignas(16) uint64_t w[80], wk[80];
+    constexpr auto kEight = std::make_index_sequence<8>();
     Ring ring;
     for (; count != 0; --count, p += 128) {
-        schedule(p, wk);
+        for (int i = 0; i < 8; ++i) {
+            const __m128i x = load2be(p + 16 * i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w + 2 * i), x);
+            storeWk(wk + 2 * i, kSha512K + 2 * i, x);
+        }
         // a..d and e..h as the values of rounds 0, -1, -2 and -3.
         for (int i = 0; i < 4; ++i) {
             ring.a[(8 - i) % 8] = state[i];
@@ -188,10 +177,11 @@ QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_
             wk[i] += state[7 - i];
         }
         __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
-        __asm__("" : "+m"(ring), "+m"(wk));
+        __asm__("" : "+m"(ring), "+m"(wk), "+m"(w));
 #pragma GCC unroll 1
-        for (int t = 0; t < 72; t += 8) eight<true>(std::make_index_sequence<8>(), ring, a, b, e, f, wk + t);
-        eight<false>(std::make_index_sequence<8>(), ring, a, b, e, f, wk + 72);
+        for (int t = 0; t < 64; t += 8) eight<true, true>(kEight, ring, a, b, e, f, wk + t, w + t, kSha512K + t);
+        eight<true, false>(kEight, ring, a, b, e, f, wk + 64, w + 64, kSha512K + 64);
+        eight<false, false>(kEight, ring, a, b, e, f, wk + 72, w + 72, kSha512K + 72);
         for (int i = 0; i < 4; ++i) {
             state[i] += ring.a[(8 - i) % 8];
             state[4 + i] += ring.e[(8 - i) % 8];

@@ -249,15 +249,10 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
 
 #if defined(__i386__)
 
-#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx2,avx512f,avx512vl")))
+#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx512f,avx512vl")))
 #define QELKIT_SHA512_VECTOR_SET vectorAvx512
 #define QELKIT_SHA512_VECTOR_PSHUFB
 #define QELKIT_SHA512_VECTOR_ROR
-#include "hash/qelSHA512Vector.h"
-
-#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx2")))
-#define QELKIT_SHA512_VECTOR_SET vectorAvx2
-#define QELKIT_SHA512_VECTOR_PSHUFB
 #include "hash/qelSHA512Vector.h"
 
 #define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("sse2")))
@@ -266,17 +261,12 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
 
 namespace qelkit::hash {
 
-// One round, three instruction sets: AVX-512VL rotates, and combines three
-// values, in one instruction; AVX2 (its VEX encoding) spares the copies
-// that two-operand SSE2 makes before each shift.
-__attribute__((target("avx2,avx512f,avx512vl"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx512(
+// One round, two instruction sets: AVX-512VL rotates, and combines three
+// values, in one instruction. (A copy in the VEX encoding of AVX2, which
+// spares SSE2's register copies, ran no faster than the SSE2 one.)
+__attribute__((target("avx512f,avx512vl"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx512(
     uint64_t* state, const uint8_t* p, size_t count) {
     vectorAvx512::blocks(state, p, count);
-}
-
-__attribute__((target("avx2"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx2(uint64_t* state, const uint8_t* p,
-                                                                               size_t count) {
-    vectorAvx2::blocks(state, p, count);
 }
 
 __attribute__((target("sse2"))) QELKIT_ALIGN_STACK void sha512BlocksVectorSse2(uint64_t* state, const uint8_t* p,
