@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "compress_support.h"
+#include "search_inputs.h"
+#include "sort_inputs.h"
 
 namespace {
 
@@ -276,19 +278,9 @@ void addCodecs() {
 
 // ---- sorting and containers
 
-int32_t QELCALLBACK compareInt(const void* a, const void* b) {
-    int32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    return (x > y) - (x < y);
-}
+using sortbench::intCompare;
 
-struct Record {
-    int32_t key;
-    uint8_t rest[96];
-};
-
-std::vector<int32_t> randomInts(size_t n, int32_t lo, int32_t hi, uint32_t seed = 42) {
+std::vector<int32_t> randomInts(size_t n, int32_t lo, int32_t hi, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int32_t> d(lo, hi);
     std::vector<int32_t> v(n);
@@ -298,28 +290,24 @@ std::vector<int32_t> randomInts(size_t n, int32_t lo, int32_t hi, uint32_t seed 
 
 void addSortsAndContainers() {
     {
-        auto input = std::make_shared<std::vector<int32_t>>(randomInts(1000000, INT32_MIN, INT32_MAX));
+        auto input = std::make_shared<std::vector<int32_t>>(sortbench::randomInts(1000000, INT32_MIN, INT32_MAX));
         auto work = std::make_shared<std::vector<int32_t>>(input->size());
         add("quicksort int32/1000000", double(input->size() * 4), [input, work] {
             *work = *input;
-            qelQuickSort(work->data(), uint32_t(work->size()), 4, compareInt);
+            qelQuickSort(work->data(), uint32_t(work->size()), 4, intCompare);
         });
     }
     {
-        std::mt19937 rng(7);
-        auto input = std::make_shared<std::vector<Record>>(100000);
-        for (auto& r : *input) {
-            r.key = int32_t(rng());
-            std::memset(r.rest, int(r.key & 0xFF), sizeof r.rest);
-        }
+        using sortbench::Record;
+        auto input = std::make_shared<std::vector<Record>>(sortbench::randomRecords(100000));
         auto work = std::make_shared<std::vector<Record>>(input->size());
         add("quicksort record100/100000", double(input->size() * sizeof(Record)), [input, work] {
             *work = *input;
-            qelQuickSort(work->data(), uint32_t(work->size()), sizeof(Record), compareInt);
+            qelQuickSort(work->data(), uint32_t(work->size()), sizeof(Record), sortbench::recordCompare);
         });
     }
     {
-        auto input = std::make_shared<std::vector<int32_t>>(randomInts(1000000, -32768, 32767));
+        auto input = std::make_shared<std::vector<int32_t>>(sortbench::randomInts(1000000, -32768, 32767));
         auto out = std::make_shared<std::vector<int32_t>>(input->size());
         add("countingsort int32/1000000", double(input->size() * 4), [input, out] {
             qelDistCountSortInt(uint32_t(input->size()), input->data(), out->data(), -32768, 32767);
@@ -342,19 +330,40 @@ void addSortsAndContainers() {
     for (size_t n : {size_t(1000), size_t(100000)}) {
         auto keys = std::make_shared<std::vector<int32_t>>(randomInts(n, INT32_MIN, INT32_MAX, 3));
         add("2tree insert/" + std::to_string(n), double(n), [keys] {
-            QEL_2TREE_ROOT* t = qelAlloc2TreeRoot(4, 256, compareInt, 0);
+            QEL_2TREE_ROOT* t = qelAlloc2TreeRoot(4, 256, sortbench::compareInt, 0);
             for (int32_t k : *keys) qel2TreeInsert(t, &k, &k, 4);
             keep(t->mRoot);
             qelFree2TreeRoot(&t);
         });
         auto probes = std::make_shared<std::vector<int32_t>>(*keys);
         std::shuffle(probes->begin(), probes->end(), std::mt19937(5));
-        QEL_2TREE_ROOT* t = qelAlloc2TreeRoot(4, 256, compareInt, 0);
+        QEL_2TREE_ROOT* t = qelAlloc2TreeRoot(4, 256, sortbench::compareInt, 0);
         for (int32_t k : *keys) qel2TreeInsert(t, &k, &k, 4);
         add("2tree find/" + std::to_string(n), double(n), [t, probes] {
             uintptr_t sum = 0;
             for (int32_t k : *probes) sum += reinterpret_cast<uintptr_t>(qel2TreeFindEqual(t, &k));
             keep(sum);
+        });
+    }
+}
+
+// ---- searches and strings
+
+void addSearches() {
+    const std::string& ascii = searchbench::asciiText();
+    const std::string& sjis = searchbench::sjisText();
+    add("bm search/16MiB", double(ascii.size()), [&ascii] { keep(qelBMStrStr(ascii.c_str(), searchbench::kPattern)); });
+    add("plain search/16MiB", double(ascii.size()), [&ascii] { keep(qelStrStr(ascii.c_str(), searchbench::kPattern)); });
+    add("sjis char search/16MiB", double(sjis.size()), [&sjis] { keep(qelSJIS_StrChrSearch(sjis.c_str(), '\\')); });
+    add("sjis separator search/16MiB", double(sjis.size()), [&sjis] { keep(qelSJIS_SearchPathSep(sjis.c_str())); });
+    for (uint32_t piece : {16u, 256u}) {
+        constexpr uint32_t kTotal = 1u << 20;
+        auto text = std::make_shared<std::string>(piece, 'a');
+        add("string append/" + std::to_string(piece), kTotal, [text, piece] {
+            QEL_STRING* s = qelAllocString(0);
+            for (uint32_t done = 0; done < kTotal; done += piece) qelStringConcatenate(s, text->data(), piece);
+            keep(qelStringPointer(s));
+            qelFreeString(&s);
         });
     }
 }
@@ -490,6 +499,7 @@ int main(int argc, char** argv) {
     addCiphers();
     addCodecs();
     addSortsAndContainers();
+    addSearches();
     addRegex();
     for (const auto& op : operations) {
         if (!filter.empty() && op.name.find(filter) == std::string::npos) continue;
