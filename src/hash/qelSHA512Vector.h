@@ -69,6 +69,47 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, c
     storeWk(wk + 16, k + 16, x);
 }
 
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+
+// Two blocks' schedules side by side in 256-bit registers: w holds, for
+// each pair of rounds, the first block's two words, then the second's.
+template <int N>
+QELKIT_SHA512_VECTOR_INLINE __m256i rotr(__m256i x) {
+    return _mm256_ror_epi64(x, N);
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i xor3(__m256i a, __m256i b, __m256i c) {
+    return _mm256_ternarylogic_epi64(a, b, c, 0x96);
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i pairOf(__m128i first, __m128i second) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+}
+
+QELKIT_SHA512_VECTOR_INLINE void storeWkPair(uint64_t* wk, const uint64_t* k, __m256i x) {
+    const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk), _mm256_add_epi64(x, kk));
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i entry(const uint64_t* w, int j) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 4 * j));
+}
+
+// W[t+16], W[t+17] of both blocks, w pointing at the entry of W[t].
+QELKIT_SHA512_VECTOR_INLINE void schedulePair(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m256i x0 = entry(w, 0);
+    const __m256i w1 = _mm256_alignr_epi8(entry(w, 1), x0, 8);           // W[t+1], W[t+2]
+    const __m256i w9 = _mm256_alignr_epi8(entry(w, 5), entry(w, 4), 8);  // W[t+9], W[t+10]
+    const __m256i w14 = entry(w, 7);
+    const __m256i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm256_srli_epi64(w1, 7));
+    const __m256i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm256_srli_epi64(w14, 6));
+    const __m256i x = _mm256_add_epi64(_mm256_add_epi64(x0, s0), _mm256_add_epi64(w9, s1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w + 32), x);
+    storeWkPair(wk + 32, k + 16, x);
+}
+
+#endif
+
 // Keeps the compiler from reassociating a sum across this point, so that the
 // additions run in the order that keeps the paths short.
 QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
@@ -124,15 +165,28 @@ QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
 // processors, so the sums are arranged for the shortest paths from one a and
 // e to the next: h + W+K and d + h + W+K do not wait for e, T1 and the new e
 // are two sums side by side, and Sigma0(a) comes last.
-template <int T, bool Ahead, bool Schedule>
+// Where round T of a group finds its W+K: one block's words in a row, or
+// (Paired) two blocks' side by side, two words of each in turn.
+template <bool Paired>
+constexpr int at(int t) {
+    return Paired ? 4 * (t / 2) + t % 2 : t;
+}
+
+template <int T, bool Ahead, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
     // The rounds wait on their results more than on the processor's units:
     // the schedule sixteen rounds on fills the gaps.
-    if constexpr (Schedule && T % 2 == 0) scheduleFromMemory(w + T, wk + T, k + T);
+    if constexpr (Schedule && T % 2 == 0) {
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+        if constexpr (Paired) schedulePair(w + at<true>(T), wk + at<true>(T), k + T);
+        else
+#endif
+            scheduleFromMemory(w + T, wk + T, k + T);
+    }
     const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
     const __m128i g = load1(ring.e + (T + 6) % 8);
-    const __m128i hk = load1(wk + T);
+    const __m128i hk = load1(wk + at<Paired>(T));
     __m128i dhk = _mm_add_epi64(hk, d);
     settle(dhk);
     const __m128i ch = choose(e, f, g);
@@ -147,45 +201,70 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     keep<T + 1>(ring, newA, newE);
     // The new e is h four rounds on.
     if constexpr (Ahead)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(wk + T + 4), _mm_add_epi64(load1(wk + T + 4), newE));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(wk + at<Paired>(T + 4)),
+                         _mm_add_epi64(load1(wk + at<Paired>(T + 4)), newE));
     b = a;
     f = e;
     a = newA;
     e = newE;
 }
 
-template <bool Ahead, bool Schedule, size_t... T>
+template <bool Ahead, bool Schedule, bool Paired, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
                                        __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
-    (round<int(T), Ahead || T < 4, Schedule>(ring, a, b, e, f, wk, w, k), ...);
+    (round<int(T), Ahead || T < 4, Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
+}
+
+// The 80 rounds of one block on state, whose W+K are in wk (with the
+// layout of Paired); with Schedule, the rounds compute words 16 to 79 in w
+// and wk as they go.
+template <bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t* w) {
+    constexpr auto kEight = std::make_index_sequence<8>();
+    constexpr int kStride = Paired ? 2 : 1;
+    Ring ring;
+    // a..d and e..h as the values of rounds 0, -1, -2 and -3.
+    for (int i = 0; i < 4; ++i) {
+        ring.a[(8 - i) % 8] = state[i];
+        ring.e[(8 - i) % 8] = state[4 + i];
+        wk[at<Paired>(i)] += state[7 - i];
+    }
+    __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
+    __asm__("" : "+m"(ring) : : "memory");
+#pragma GCC unroll 1
+    for (int t = 0; t < 64; t += 8)
+        eight<true, Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
+    eight<true, false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
+    eight<false, false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
+    for (int i = 0; i < 4; ++i) {
+        state[i] += ring.a[(8 - i) % 8];
+        state[4 + i] += ring.e[(8 - i) % 8];
+    }
 }
 
 QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_t count) {
-    alignas(16) uint64_t w[80], wk[80];
-    constexpr auto kEight = std::make_index_sequence<8>();
-    Ring ring;
+    alignas(32) uint64_t w[160], wk[160];
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+    // Two blocks at a time: both schedules during the first one's rounds.
+    for (; count >= 2; count -= 2, p += 256) {
+        for (int i = 0; i < 8; ++i) {
+            const __m256i x = pairOf(load2be(p + 16 * i), load2be(p + 128 + 16 * i));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w + 4 * i), x);
+            storeWkPair(wk + 4 * i, kSha512K + 2 * i, x);
+        }
+        __asm__("" : "+m"(w));
+        rounds<true, true>(state, wk, w);
+        rounds<false, true>(state, wk + 2, w);
+    }
+#endif
     for (; count != 0; --count, p += 128) {
         for (int i = 0; i < 8; ++i) {
             const __m128i x = load2be(p + 16 * i);
             _mm_store_si128(reinterpret_cast<__m128i*>(w + 2 * i), x);
             storeWk(wk + 2 * i, kSha512K + 2 * i, x);
         }
-        // a..d and e..h as the values of rounds 0, -1, -2 and -3.
-        for (int i = 0; i < 4; ++i) {
-            ring.a[(8 - i) % 8] = state[i];
-            ring.e[(8 - i) % 8] = state[4 + i];
-            wk[i] += state[7 - i];
-        }
-        __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
-        __asm__("" : "+m"(ring), "+m"(wk), "+m"(w));
-#pragma GCC unroll 1
-        for (int t = 0; t < 64; t += 8) eight<true, true>(kEight, ring, a, b, e, f, wk + t, w + t, kSha512K + t);
-        eight<true, false>(kEight, ring, a, b, e, f, wk + 64, w + 64, kSha512K + 64);
-        eight<false, false>(kEight, ring, a, b, e, f, wk + 72, w + 72, kSha512K + 72);
-        for (int i = 0; i < 4; ++i) {
-            state[i] += ring.a[(8 - i) % 8];
-            state[4 + i] += ring.e[(8 - i) % 8];
-        }
+        __asm__("" : "+m"(w));
+        rounds<true, false>(state, wk, w);
     }
 }
 
@@ -199,3 +278,4 @@ QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_
 #undef QELKIT_SHA512_VECTOR_TARGET
 #undef QELKIT_SHA512_VECTOR_ROR
 #undef QELKIT_SHA512_VECTOR_PSHUFB
+#undef QELKIT_SHA512_VECTOR_PAIRS

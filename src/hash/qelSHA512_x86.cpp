@@ -252,6 +252,7 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
 #define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx512f,avx512vl")))
 #define QELKIT_SHA512_VECTOR_SET vectorAvx512
 #define QELKIT_SHA512_VECTOR_PSHUFB
+#define QELKIT_SHA512_VECTOR_PAIRS
 #define QELKIT_SHA512_VECTOR_ROR
 #include "hash/qelSHA512Vector.h"
 
