@@ -42,8 +42,8 @@ for ((i = 0; i < runs; ++i)); do
     | tr -d '\r' >>"$work/win32"
 done
 
-# The median of each row over the runs, both sides; the zlib rows become the
-# ratio of ours to zlib on each target beside each other.
+# The median of each row over the runs, both sides; the zlib rows, also
+# shown as ratios of ours to zlib on each target beside each other.
 table=$(awk -F'\t' '
   function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
@@ -58,7 +58,6 @@ table=$(awk -F'\t' '
     for (r = 1; r <= rows; ++r) {
       name = order[r]
       nat[name] = median(all[1, name]); win[name] = median(all[2, name])
-      if (name ~ /^zlib /) continue
       printf "| %s | %.1f | %.1f | %.2f |\n", name, nat[name] / 1e6, win[name] / 1e6, win[name] / nat[name]
     }
     peers = ""

@@ -7,9 +7,11 @@
 // A file compiles a copy for an instruction set by defining
 // QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
 // (the namespace of that copy) before it includes this header, and
-// QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle and
-// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL);
-// it may include it again for another set.
+// QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
+// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL),
+// and QELKIT_SHA512_VECTOR_PAIRS where it also has those rotations on 256-bit
+// registers, for the schedules of two blocks at once; it may include it again
+// for another set.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -158,13 +160,6 @@ QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-// Round T (0..7 of a group of eight starting at round t0, whose W+K, with
-// d + h added, start at wk). a, b, e and f are in registers; the round
-// leaves the new a and e in a and e, and the old ones in b and f. Vector
-// instructions take longer than integer ones to give their result on some
-// processors, so the sums are arranged for the shortest paths from one a and
-// e to the next: h + W+K and d + h + W+K do not wait for e, T1 and the new e
-// are two sums side by side, and Sigma0(a) comes last.
 // Where round T of a group finds its W+K: one block's words in a row, or
 // (Paired) two blocks' side by side, two words of each in turn.
 template <bool Paired>
@@ -172,6 +167,13 @@ constexpr int at(int t) {
     return Paired ? 4 * (t / 2) + t % 2 : t;
 }
 
+// Round T (0..7) of a group of eight, whose W+K, with h added, start at wk.
+// a, b, e and f are in registers; the round leaves the new a and e in a and
+// e, and the old ones in b and f. Vector instructions take longer than
+// integer ones to give their result on some processors, so the sums are
+// arranged for the shortest paths from one a and e to the next: h + W+K and
+// d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
+// and Sigma0(a) comes last.
 template <int T, bool Ahead, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
