@@ -99,6 +99,30 @@ TEST(SHA, SHA512ContextTakesTheSimdTransformWhereItRuns) {
     qelFreeSHA512(&c);
 }
 
+// The field holds what it always has, whichever transform the table picks:
+// 1 where an x86 processor has AVX2, BMI1 and BMI2.
+TEST(SHA, SHA512UseMMXKeepsItsValues) {
+    using namespace qelkit;
+    QEL_SHA512* c = qelAllocSHA512();
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(c->mUseMMX, cpuHas(kCpuAvx2 | kCpuBmi1 | kCpuBmi2) ? 1u : 0u);
+#else
+    EXPECT_EQ(c->mUseMMX, 0u);
+#endif
+    qelFreeSHA512(&c);
+}
+
+// On x86 the portable transform is the tests' oracle, not what contexts use:
+// every target has a faster row for a processor with SSE2.
+TEST(SHA, SHA512TakesAFasterRowOnX86) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (!qelkit::cpuHas(qelkit::kCpuSse2)) GTEST_SKIP() << "no SSE2";
+    EXPECT_NE(qelkit::hash::sha512Blocks(), &qelkit::hash::sha512BlocksPortable);
+#else
+    GTEST_SKIP() << "no x86 rows on this target";
+#endif
+}
+
 // A context whose mUseMMX was set by hand gets the SIMD transform only where
 // the processor runs it, and the same digest either way.
 TEST(SHA, SHA512UseMMXSetByHandIsSafe) {
