@@ -140,8 +140,7 @@ QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
 // at ring.a[t % 8] in round t, b at ring.a[(t - 1) % 8] and so on. Only the
 // newest a and e, and the a and e before them, are kept in registers: there
 // are eight vector registers on 32-bit x86, and the older values are read
-// once from memory, with no result waiting for the load. wk[t] collects
-// h + W+K of round t four rounds ahead.
+// once from memory, with no result waiting for the load.
 struct alignas(16) Ring {
     uint64_t a[8], e[8];
 };
@@ -167,14 +166,14 @@ constexpr int at(int t) {
     return Paired ? 4 * (t / 2) + t % 2 : t;
 }
 
-// Round T (0..7) of a group of eight, whose W+K, with h added, start at wk.
+// Round T (0..7) of a group of eight, whose W+K start at wk.
 // a, b, e and f are in registers; the round leaves the new a and e in a and
 // e, and the old ones in b and f. Vector instructions take longer than
 // integer ones to give their result on some processors, so the sums are
 // arranged for the shortest paths from one a and e to the next: h + W+K and
 // d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
 // and Sigma0(a) comes last.
-template <int T, bool Ahead, bool Schedule, bool Paired>
+template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
     // The rounds wait on their results more than on the processor's units:
@@ -188,7 +187,7 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     }
     const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
     const __m128i g = load1(ring.e + (T + 6) % 8);
-    const __m128i hk = load1(wk + at<Paired>(T));
+    const __m128i hk = _mm_add_epi64(load1(wk + at<Paired>(T)), load1(ring.e + (T + 5) % 8));
     __m128i dhk = _mm_add_epi64(hk, d);
     settle(dhk);
     const __m128i ch = choose(e, f, g);
@@ -201,20 +200,16 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     settle(t1Maj);
     const __m128i newA = _mm_add_epi64(t1Maj, xor3(rotr<28>(a), rotr<34>(a), rotr<39>(a)));
     keep<T + 1>(ring, newA, newE);
-    // The new e is h four rounds on.
-    if constexpr (Ahead)
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(wk + at<Paired>(T + 4)),
-                         _mm_add_epi64(load1(wk + at<Paired>(T + 4)), newE));
     b = a;
     f = e;
     a = newA;
     e = newE;
 }
 
-template <bool Ahead, bool Schedule, bool Paired, size_t... T>
+template <bool Schedule, bool Paired, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
                                        __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
-    (round<int(T), Ahead || T < 4, Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
+    (round<int(T), Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
 }
 
 // The 80 rounds of one block on state, whose W+K are in wk (with the
@@ -229,15 +224,14 @@ QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t*
     for (int i = 0; i < 4; ++i) {
         ring.a[(8 - i) % 8] = state[i];
         ring.e[(8 - i) % 8] = state[4 + i];
-        wk[at<Paired>(i)] += state[7 - i];
     }
     __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
     __asm__("" : "+m"(ring) : : "memory");
 #pragma GCC unroll 1
     for (int t = 0; t < 64; t += 8)
-        eight<true, Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
-    eight<true, false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
-    eight<false, false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
+        eight<Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
+    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
+    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
     for (int i = 0; i < 4; ++i) {
         state[i] += ring.a[(8 - i) % 8];
         state[4 + i] += ring.e[(8 - i) % 8];
