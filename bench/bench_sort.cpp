@@ -11,48 +11,11 @@
 #include <vector>
 
 #include "ratios.h"
+#include "sort_inputs.h"
 
 namespace {
 
-int32_t QELCALLBACK compareInt(const void* a, const void* b) {
-    int32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    return (x > y) - (x < y);
-}
-
-struct Record {
-    int32_t key;
-    uint8_t rest[96];
-};
-static_assert(sizeof(Record) == 100);
-
-int32_t QELCALLBACK compareRecord(const void* a, const void* b) {
-    return compareInt(a, b);  // the key leads the record
-}
-
-// The comparison reached through a pointer the compiler cannot see through,
-// as the library and qsort reach it.
-int32_t(QELCALLBACK* volatile intCompare)(const void*, const void*) = compareInt;
-int32_t(QELCALLBACK* volatile recordCompare)(const void*, const void*) = compareRecord;
-
-std::vector<int32_t> randomInts(size_t n, int32_t lo, int32_t hi) {
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int32_t> d(lo, hi);
-    std::vector<int32_t> v(n);
-    for (auto& x : v) x = d(rng);
-    return v;
-}
-
-std::vector<Record> randomRecords(size_t n) {
-    std::mt19937 rng(7);
-    std::vector<Record> v(n);
-    for (auto& r : v) {
-        r.key = int32_t(rng());
-        std::memset(r.rest, int(r.key & 0xFF), sizeof r.rest);
-    }
-    return v;
-}
+using namespace sortbench;
 
 template <class T, class Sort>
 void runSort(benchmark::State& state, const std::vector<T>& input, Sort sort) {

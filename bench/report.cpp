@@ -78,9 +78,21 @@ std::string svg(const std::vector<Ratio>& rows) {
     return o.str();
 }
 
+// The section that bench/win32_runner/run.sh writes after the table, kept
+// as it is when the table is made again.
+std::string win32Section(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    const auto at = s.find("<!-- win32 runner: begin -->");
+    return at == std::string::npos ? std::string() : "\n" + s.substr(at);
+}
+
 }  // namespace
 
 bool writeReport(const std::string& dir, const std::vector<Ratio>& rows) {
+    const std::string kept = win32Section(dir + "/performance.md");
     std::ofstream md(dir + "/performance.md");
     md << "# Performance\n\n"
        << "Throughput of qelkit_c beside the peer a user would pick instead (OpenSSL, zlib, the C and C++\n"
@@ -98,6 +110,7 @@ bool writeReport(const std::string& dir, const std::vector<Ratio>& rows) {
                       r.peer / 1e6, r.ours / r.peer);
         md << line;
     }
+    md << kept;
     std::ofstream chart(dir + "/performance.svg");
     chart << svg(rows);
     return md.good() && chart.good();

@@ -88,8 +88,9 @@ typedef struct QEL_SHA256 {
 } QEL_SHA256;
 
 /* SHA-512 (64 bytes) and SHA-384 (48 bytes, the first six words) share the
-   record. mUseMMX selects the SIMD compression path; qelAllocSHA512 sets it
-   when the processor has the unit, qelAllocSHA384 leaves it 0. */
+   record. mUseMMX tells whether the processor has the SIMD unit: qelAllocSHA512
+   sets it, qelAllocSHA384 leaves it 0. The compression path is chosen from the
+   processor's features whatever the field holds. */
 typedef struct QEL_SHA512 {
     uint32_t mUseMMX;
     uint64_t mState[8];

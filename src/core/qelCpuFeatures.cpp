@@ -28,17 +28,19 @@ uint32_t askProcessor() {
     if (c & bit_AES) found |= kCpuAes;
     if (c & bit_SSSE3) found |= kCpuSsse3;
     if (c & bit_SSE4_1) found |= kCpuSse41;
-    bool ymmSaved = false;
+    bool ymmSaved = false, zmmSaved = false;
     if ((c & bit_OSXSAVE) && (c & bit_AVX)) {
         unsigned lo, hi;
         __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        ymmSaved = (lo & 6) == 6;  // the OS saves the xmm and ymm state
+        ymmSaved = (lo & 6) == 6;         // the OS saves the xmm and ymm state
+        zmmSaved = (lo & 0xe6) == 0xe6;   // and the mask and zmm state
     }
     if (ymmSaved) found |= kCpuAvx;
     if (highest >= 7) {
         __cpuid_count(7, 0, a, b, c, d);
         if (ymmSaved && (b & bit_AVX2)) found |= kCpuAvx2;
         if (ymmSaved && (c & bit_VAES)) found |= kCpuVaes;
+        if (zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512VL)) found |= kCpuAvx512Vl;
         if (b & bit_BMI) found |= kCpuBmi1;
         if (b & bit_BMI2) found |= kCpuBmi2;
         if (b & bit_SHA) found |= kCpuSha;

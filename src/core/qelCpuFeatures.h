@@ -19,6 +19,7 @@ enum CpuFeature : uint32_t {
     kCpuMmx = 1u << 9,
     kCpuAes = 1u << 10,
     kCpuVaes = 1u << 11,  // the AES instructions on ymm registers, with the ymm state saved
+    kCpuAvx512Vl = 1u << 12,  // AVX-512F and VL, with the operating system saving the zmm and mask registers
 };
 
 // The features of this processor, as a set of CpuFeature bits.

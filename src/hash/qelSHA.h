@@ -4,10 +4,10 @@
 //
 // Each algorithm lists its transforms in one table (qelCpuFeatures.h); the
 // choice is made on each call from the cached feature word, so contexts carry
-// no extra field. SHA-512 also records a choice per context, mUseMMX, set by
-// qelAllocSHA512 and checked against the same word on every call; its plain
-// transform makes the same choice inside, so contexts that keep mUseMMX 0
-// (SHA-384's) are as fast.
+// no extra field. SHA-512 contexts also carry mUseMMX, which qelAllocSHA512
+// sets where the AVX2 transform runs, as callers have always seen it; the
+// table chooses the transform whatever the field holds, so contexts that keep
+// it 0 (SHA-384's) or that set it by hand are as fast and as safe.
 #pragma once
 
 #include "core/qelCpuFeatures.h"
@@ -33,19 +33,20 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* blocks, size_t count);
 void sha1BlocksShaNi(uint32_t* state, const uint8_t* blocks, size_t count);
 void sha256BlocksShaNi(uint32_t* state, const uint8_t* blocks, size_t count);
 void sha512BlocksAvx2(uint64_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksSse2(uint64_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksVectorAvx512(uint64_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksVectorSse2(uint64_t* state, const uint8_t* blocks, size_t count);
 
 // Every transform of each algorithm, fastest first, the portable one last.
 extern const CodePath<Sha32Blocks> kSha1Paths[2];
 extern const CodePath<Sha32Blocks> kSha256Paths[2];
-extern const CodePath<Sha64Blocks> kSha512Paths[2];
+extern const CodePath<Sha64Blocks> kSha512Paths[5];
 
 // The transforms the library uses on this processor.
 inline Sha32Blocks sha1Blocks() { return pickPath(kSha1Paths); }
 inline Sha32Blocks sha256Blocks() { return pickPath(kSha256Paths); }
-// SHA-512's compression for every context: the fastest transform this
-// processor runs. SHA-384 contexts, which keep mUseMMX 0, take it too.
-void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count);
-// What qelAllocSHA512 stores in mUseMMX: 1 when the SIMD transform can run.
+inline Sha64Blocks sha512Blocks() { return pickPath(kSha512Paths); }
+// What qelAllocSHA512 stores in mUseMMX: 1 when the AVX2 transform can run.
 uint32_t sha512UseSimd();
 
 // SHA-1 and SHA-256: 64-byte blocks, a 64-bit bit count and 32-bit words.
@@ -106,14 +107,11 @@ struct Sha512Common {
     using Context = QEL_SHA512;
     static constexpr bool kRefusesUnfinished = true;
 
-    // mUseMMX asks for the SIMD transform; the processor must also have it
-    // (the cached feature word), so that a field set by hand cannot fault.
-    static Sha64Blocks transform(const Context* c) {
-        return c->mUseMMX && pathRuns(kSha512Paths[0]) ? kSha512Paths[0].fn : sha512BlocksPlain;
-    }
     static void start(Context* c, const uint64_t (&initial)[8]);  // keeps mUseMMX
-    static void load(Context* c, const uint8_t* src, uint32_t n);
-    static void final(Context* c);
+    static void loadWith(Context* c, const uint8_t* src, uint32_t n, Sha64Blocks blocks);
+    static void finalWith(Context* c, Sha64Blocks blocks);
+    static void load(Context* c, const uint8_t* src, uint32_t n) { loadWith(c, src, n, sha512Blocks()); }
+    static void final(Context* c) { finalWith(c, sha512Blocks()); }
     static bool finished(const Context* c) { return c->mFinished != 0; }
 };
 

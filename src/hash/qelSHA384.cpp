@@ -1,6 +1,6 @@
 // SHA-384 (FIPS 180-2): SHA-512's record, Load and Final (qelSHA512.cpp)
 // with its own initial values and a digest of the first six state words.
-// Its contexts keep mUseMMX 0 and take SHA-512's plain transform.
+// Its contexts keep mUseMMX 0 and take the same transform as SHA-512.
 #include "hash/qelSHA.h"
 
 namespace qelkit::hash {

@@ -4,10 +4,6 @@
 #include <bit>
 #include <utility>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "core/qelCpuFeatures.h"
 #include "hash/qelSHA.h"
 #include "hash/qelSHA512Round.h"
@@ -43,82 +39,6 @@ namespace {
 inline uint64_t smallSigma0(uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 inline uint64_t smallSigma1(uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 
-#if defined(__x86_64__)
-
-// On x86-64, where SSE2 is always there, the message schedule runs two words
-// at a time in vector registers beside the rounds, as in the AVX2 transform
-// but for one block: x[J] holds W[t+2J], W[t+2J+1] of the group of sixteen
-// rounds that starts at t, wk the ring of their W+K.
-template <int N>
-[[gnu::always_inline]] inline __m128i rotr2(__m128i x) {
-    return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
-}
-
-// The high word of a and the low word of b.
-[[gnu::always_inline]] inline __m128i middle(__m128i a, __m128i b) {
-    return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
-}
-
-// Replaces x[J] by W[t+16+2J], W[t+17+2J].
-template <int J>
-[[gnu::always_inline]] inline void scheduleStep(__m128i (&x)[8]) {
-    const __m128i w1 = middle(x[J], x[(J + 1) % 8]);            // W[t+1], W[t+2]
-    const __m128i w9 = middle(x[(J + 4) % 8], x[(J + 5) % 8]);  // W[t+9], W[t+10]
-    const __m128i w14 = x[(J + 7) % 8];                         // W[t+14], W[t+15]
-    const __m128i s0 = _mm_xor_si128(_mm_xor_si128(rotr2<1>(w1), rotr2<8>(w1)), _mm_srli_epi64(w1, 7));
-    const __m128i s1 = _mm_xor_si128(_mm_xor_si128(rotr2<19>(w14), rotr2<61>(w14)), _mm_srli_epi64(w14, 6));
-    x[J] = _mm_add_epi64(_mm_add_epi64(x[J], s0), _mm_add_epi64(w9, s1));
-}
-
-[[gnu::always_inline]] inline void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
-                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
-}
-
-// Round R of a group; with the schedule, each odd round is followed by the
-// two words of the next group that take the places of the two just used.
-template <int R, bool Schedule>
-[[gnu::always_inline]] inline void plainRound(uint64_t (&v)[8], uint64_t& bc, uint64_t& sigma0, uint64_t* wk,
-                                              __m128i (&x)[8], const uint64_t* kNext) {
-    sha512Round<R % 8>(v, bc, sigma0, wk[R]);
-    if constexpr (Schedule && R % 2 == 1) {
-        scheduleStep<R / 2>(x);
-        storeWk(wk + R - 1, kNext + R - 1, x[R / 2]);
-    }
-}
-
-template <bool Schedule, size_t... R>
-[[gnu::always_inline]] inline void plainSixteen(std::index_sequence<R...>, uint64_t (&v)[8], uint64_t& bc,
-                                                uint64_t& sigma0, uint64_t* wk, __m128i (&x)[8],
-                                                const uint64_t* kNext) {
-    (plainRound<int(R), Schedule>(v, bc, sigma0, wk, x, kNext), ...);
-}
-
-}  // namespace
-
-void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
-    constexpr auto kSixteen = std::make_index_sequence<16>();
-    uint64_t v[8];
-    for (int i = 0; i < 8; ++i) v[i] = state[i];
-    for (; count != 0; --count, p += 128) {
-        alignas(16) uint64_t wk[16];
-        for (int t = 0; t < 16; ++t) wk[t] = load64be(p + 8 * t);
-        __m128i x[8];
-        for (int i = 0; i < 8; ++i) {
-            x[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(wk + 2 * i));
-            storeWk(wk + 2 * i, kSha512K + 2 * i, x[i]);
-        }
-        uint64_t bc = v[1] ^ v[2], sigma0 = 0;
-#pragma GCC unroll 1
-        for (int t = 0; t < 64; t += 16) plainSixteen<true>(kSixteen, v, bc, sigma0, wk, x, kSha512K + t + 16);
-        plainSixteen<false>(kSixteen, v, bc, sigma0, wk, x, nullptr);
-        v[0] += sigma0;
-        for (int i = 0; i < 8; ++i) v[i] = state[i] += v[i];
-    }
-}
-
-#else
-
 // Round I (0..15) of a group of sixteen whose round constants start at k; the
 // message words are a ring of sixteen, and from the second group on each
 // round first computes its word from the ones sixteen, fifteen, seven and two
@@ -129,7 +49,7 @@ template <int I, bool Schedule>
                                               const uint64_t* k) {
     if constexpr (Schedule)
         w[I] += smallSigma1(w[(I + 14) % 16]) + w[(I + 9) % 16] + smallSigma0(w[(I + 1) % 16]);
-    sha512Round<I % 8>(v, bc, sigma0, w[I] + k[I]);
+    base::sha512Round<I % 8>(v, bc, sigma0, w[I] + k[I]);
 }
 
 template <bool Schedule, size_t... I>
@@ -156,18 +76,38 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
     }
 }
 
+// The transforms on 64-bit integers pay where those fit a register; on
+// 32-bit x86 the rounds run on vector registers instead.
+#if defined(__x86_64__)
+#define QELKIT_X86_64_PATH(fn) (fn)
+#define QELKIT_X86_32_PATH(fn) nullptr
+#elif defined(__i386__)
+#define QELKIT_X86_64_PATH(fn) nullptr
+#define QELKIT_X86_32_PATH(fn) (fn)
+#else
+#define QELKIT_X86_64_PATH(fn) nullptr
+#define QELKIT_X86_32_PATH(fn) nullptr
 #endif
 
-const CodePath<Sha64Blocks> kSha512Paths[2] = {
-    {QELKIT_X86_PATH(sha512BlocksAvx2), kCpuAvx2 | kCpuBmi1 | kCpuBmi2, "AVX2 schedule, BMI rounds"},
+constexpr uint32_t kAvx2Bmi = kCpuAvx2 | kCpuBmi1 | kCpuBmi2;
+
+const CodePath<Sha64Blocks> kSha512Paths[5] = {
+    {QELKIT_X86_64_PATH(sha512BlocksAvx2), kAvx2Bmi, "AVX2 schedule, BMI rounds"},
+    {QELKIT_X86_64_PATH(sha512BlocksSse2), kCpuSse2, "SSE2 schedule"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorAvx512), kCpuAvx512Vl, "AVX-512VL rounds"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorSse2), kCpuSse2, "SSE2 vector rounds"},
     {sha512BlocksPortable, 0, "portable"},
 };
 
-void sha512BlocksPlain(uint64_t* state, const uint8_t* blocks, size_t count) {
-    pickPath(kSha512Paths)(state, blocks, count);
+// As it always has been: whether this x86 processor has AVX2 and BMI,
+// whichever transform the table then picks.
+uint32_t sha512UseSimd() {
+#if defined(__x86_64__) || defined(__i386__)
+    return cpuHas(kAvx2Bmi) ? 1 : 0;
+#else
+    return 0;
+#endif
 }
-
-uint32_t sha512UseSimd() { return pathRuns(kSha512Paths[0]) ? 1 : 0; }
 
 void Sha512Common::start(Context* c, const uint64_t (&initial)[8]) {
     for (int i = 0; i < 8; ++i) c->mState[i] = initial[i];
@@ -177,34 +117,20 @@ void Sha512Common::start(Context* c, const uint64_t (&initial)[8]) {
     c->mFinished = 0;
 }
 
-namespace {
-
-// Adds 8n, at most 35 bits, to the 128-bit bit count.
-void addCount(QEL_SHA512* c, uint32_t n) {
-    const uint64_t low = (uint64_t(c->mCount[1]) << 32 | c->mCount[0]) + (uint64_t(n) << 3);
-    c->mCount[0] = uint32_t(low);
-    c->mCount[1] = uint32_t(low >> 32);
-    if (low < (uint64_t(n) << 3) && ++c->mCount[2] == 0) ++c->mCount[3];
-}
-
-}  // namespace
-
-void Sha512Common::load(Context* c, const uint8_t* src, uint32_t n) {
+void Sha512Common::loadWith(Context* c, const uint8_t* src, uint32_t n, Sha64Blocks blocks) {
     if (n == 0 || c->mFinished) return;
-    addCount(c, n);
-    const Sha64Blocks blocks = transform(c);
+    addBitCount<4>(c->mCount, n);
     c->mBlockLen = bufferedLoad<128>(c->mBlock, c->mBlockLen, src, n,
                                      [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
 }
 
 // The count field ends up as if the padding had been loaded: it is then no
 // longer the message length.
-void Sha512Common::final(Context* c) {
+void Sha512Common::finalWith(Context* c, Sha64Blocks blocks) {
     if (c->mFinished) return;
-    const Sha64Blocks blocks = transform(c);
     const uint32_t added = padFinal<128, 16, std::endian::big>(
         c->mBlock, c->mBlockLen, c->mCount, [c, blocks](const uint8_t* p, size_t k) { blocks(c->mState, p, k); });
-    addCount(c, added);
+    addBitCount<4>(c->mCount, added);
     c->mBlockLen = 0;
     c->mFinished = 1;
 }

@@ -1,27 +1,34 @@
-// The SHA-512 round that both transforms use. A file that compiles it for a
-// particular instruction set defines QELKIT_SHA512_ROUND_TARGET (a target
-// attribute), and QELKIT_SHA512_ROUND_BMI where that set has BMI1 and BMI2,
-// before it includes this header; each file gets its own copy.
-#pragma once
-
+// The SHA-512 round that the transforms on 64-bit integers use. A file that
+// compiles it for a particular instruction set defines
+// QELKIT_SHA512_ROUND_TARGET (a target attribute), and QELKIT_SHA512_ROUND_BMI
+// where that set has BMI1 and BMI2, before it includes this header, and
+// QELKIT_SHA512_ROUND_SET, the namespace of that copy (`base` if not given);
+// a file may include it again for another set, each file getting its own
+// copies.
 #include <bit>
 #include <cstdint>
 
 #ifndef QELKIT_SHA512_ROUND_TARGET
 #define QELKIT_SHA512_ROUND_TARGET
 #endif
+#ifndef QELKIT_SHA512_ROUND_SET
+#define QELKIT_SHA512_ROUND_SET base
+#endif
 
 namespace qelkit::hash {
 namespace {
+namespace QELKIT_SHA512_ROUND_SET {
 
 // QELKIT_SHA512_SETTLE(x) keeps the compiler from reassociating a sum across
 // that point, so that the additions run in the order that keeps the dependency
 // chains of a round short. (On 32-bit x86 a 64-bit value does not fit one
 // register; there the compiler's order stands.)
+#ifndef QELKIT_SHA512_SETTLE
 #if defined(__x86_64__)
 #define QELKIT_SHA512_SETTLE(x) __asm__("" : "+r"(x))
 #else
 #define QELKIT_SHA512_SETTLE(x) (void)0
+#endif
 #endif
 
 // One round on the working variables kept in v, where round R (mod 8) finds
@@ -71,5 +78,10 @@ template <int R>
     bc = ab;
 }
 
+}  // namespace QELKIT_SHA512_ROUND_SET
 }  // namespace
 }  // namespace qelkit::hash
+
+#undef QELKIT_SHA512_ROUND_SET
+#undef QELKIT_SHA512_ROUND_TARGET
+#undef QELKIT_SHA512_ROUND_BMI

@@ -99,6 +99,30 @@ TEST(SHA, SHA512ContextTakesTheSimdTransformWhereItRuns) {
     qelFreeSHA512(&c);
 }
 
+// The field holds what it always has, whichever transform the table picks:
+// 1 where an x86 processor has AVX2, BMI1 and BMI2.
+TEST(SHA, SHA512UseMMXKeepsItsValues) {
+    using namespace qelkit;
+    QEL_SHA512* c = qelAllocSHA512();
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(c->mUseMMX, cpuHas(kCpuAvx2 | kCpuBmi1 | kCpuBmi2) ? 1u : 0u);
+#else
+    EXPECT_EQ(c->mUseMMX, 0u);
+#endif
+    qelFreeSHA512(&c);
+}
+
+// On x86 the portable transform is the tests' oracle, not what contexts use:
+// every target has a faster row for a processor with SSE2.
+TEST(SHA, SHA512TakesAFasterRowOnX86) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (!qelkit::cpuHas(qelkit::kCpuSse2)) GTEST_SKIP() << "no SSE2";
+    EXPECT_NE(qelkit::hash::sha512Blocks(), &qelkit::hash::sha512BlocksPortable);
+#else
+    GTEST_SKIP() << "no x86 rows on this target";
+#endif
+}
+
 // A context whose mUseMMX was set by hand gets the SIMD transform only where
 // the processor runs it, and the same digest either way.
 TEST(SHA, SHA512UseMMXSetByHandIsSafe) {
@@ -118,11 +142,9 @@ TEST(SHA, SHA512UseMMXSetByHandIsSafe) {
 
 // ---- every transform on the same inputs
 
-using qelkit::hash::Sha32Blocks;
-
-// Loads a message into a SHA-1 or SHA-256 context through a given transform.
-template <class Traits>
-Bytes shaWith(Sha32Blocks blocks, const Bytes& m, const std::vector<uint32_t>& pieces) {
+// Loads a message into a SHA context through a given transform.
+template <class Traits, class Blocks>
+Bytes shaWith(Blocks blocks, const Bytes& m, const std::vector<uint32_t>& pieces) {
     typename Traits::Context c;
     Traits::init(&c);
     size_t at = 0;
@@ -158,6 +180,8 @@ TEST(SHA, AllTransformsAgree) {
     for (const auto* table : {&kSha1Paths, &kSha256Paths})
         for (const auto& path : *table)
             if (!pathRuns(path)) std::printf("note: %s is not compared on this processor\n", path.name);
+    for (const auto& path : kSha512Paths)
+        if (!pathRuns(path)) std::printf("note: SHA-512 %s is not compared on this build or processor\n", path.name);
     std::mt19937 rng(2024);
     for (size_t n : digesttest::interestingLengths(rng, 60)) {
         const Bytes m = qeltest::randomBytes(n, uint32_t(n) * 7 + 1);
@@ -170,6 +194,8 @@ TEST(SHA, AllTransformsAgree) {
             if (pathRuns(path)) EXPECT_EQ(shaWith<Sha1>(path.fn, m, pieces), sha1) << path.name << " " << n;
         for (const auto& path : kSha256Paths)
             if (pathRuns(path)) EXPECT_EQ(shaWith<Sha256>(path.fn, m, pieces), sha256) << path.name << " " << n;
+        for (const auto& path : kSha512Paths)
+            if (pathRuns(path)) EXPECT_EQ(shaWith<Sha512>(path.fn, m, pieces), sha512) << path.name << " " << n;
         EXPECT_EQ(sha512With(0, m, pieces), sha512) << n;
         EXPECT_EQ(sha512With(1, m, pieces), sha512) << n;
         // The exported functions take whichever transform the processor allows.
@@ -210,10 +236,10 @@ TEST(SHA, TransformsAgreeOnRandomStates) {
         comparePaths<uint32_t, 5>(kSha1Paths, m, 2 * blocks, rng);
         comparePaths<uint32_t, 8>(kSha256Paths, m, 2 * blocks, rng);
         comparePaths<uint64_t, 8>(kSha512Paths, m, blocks, rng);
-        // The plain transform, whatever it picks inside, is the portable one's equal.
+        // The transform the library picks is the portable one's equal.
         uint64_t a[8], b[8];
         for (int i = 0; i < 8; ++i) a[i] = b[i] = uint64_t(rng()) << 32 | rng();
-        sha512BlocksPlain(a, m.data(), blocks);
+        sha512Blocks()(a, m.data(), blocks);
         sha512BlocksPortable(b, m.data(), blocks);
         EXPECT_TRUE(std::equal(a, a + 8, b));
     }

@@ -1,0 +1,277 @@
+// SHA-512 on vector registers, for 32-bit x86, where a 64-bit integer takes
+// two registers and every rotation four instructions and a spare register:
+// each working variable lives in the low half of an xmm register, where one
+// instruction adds or shifts all 64 bits. The message schedule runs two words
+// at a time from memory, between the rounds.
+//
+// A file compiles a copy for an instruction set by defining
+// QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
+// (the namespace of that copy) before it includes this header, and
+// QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
+// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL),
+// and QELKIT_SHA512_VECTOR_PAIRS where it also has those rotations on 256-bit
+// registers, for the schedules of two blocks at once; it may include it again
+// for another set.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace qelkit::hash {
+namespace {
+namespace QELKIT_SHA512_VECTOR_SET {
+
+#define QELKIT_SHA512_VECTOR_INLINE [[gnu::always_inline]] inline QELKIT_SHA512_VECTOR_TARGET
+
+template <int N>
+QELKIT_SHA512_VECTOR_INLINE __m128i rotr(__m128i x) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ror_epi64(x, N);
+#else
+    return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
+#endif
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(a, b, c, 0x96);
+#else
+    return _mm_xor_si128(_mm_xor_si128(a, b), c);
+#endif
+}
+
+// Two big-endian words.
+QELKIT_SHA512_VECTOR_INLINE __m128i load2be(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+#ifdef QELKIT_SHA512_VECTOR_PSHUFB
+    return _mm_shuffle_epi8(x, _mm_set_epi8(8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7));
+#else
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(bytes, 0x1b), 0x1b);
+#endif
+}
+
+QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128i x) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(wk),
+                    _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
+}
+
+// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
+// stored in w and, with their round constants, in wk.
+QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
+    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
+    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
+    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
+    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
+    storeWk(wk + 16, k + 16, x);
+}
+
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+
+// Two blocks' schedules side by side in 256-bit registers: w holds, for
+// each pair of rounds, the first block's two words, then the second's.
+template <int N>
+QELKIT_SHA512_VECTOR_INLINE __m256i rotr(__m256i x) {
+    return _mm256_ror_epi64(x, N);
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i xor3(__m256i a, __m256i b, __m256i c) {
+    return _mm256_ternarylogic_epi64(a, b, c, 0x96);
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i pairOf(__m128i first, __m128i second) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+}
+
+QELKIT_SHA512_VECTOR_INLINE void storeWkPair(uint64_t* wk, const uint64_t* k, __m256i x) {
+    const __m256i kk = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(wk), _mm256_add_epi64(x, kk));
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m256i entry(const uint64_t* w, int j) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 4 * j));
+}
+
+// W[t+16], W[t+17] of both blocks, w pointing at the entry of W[t].
+QELKIT_SHA512_VECTOR_INLINE void schedulePair(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m256i x0 = entry(w, 0);
+    const __m256i w1 = _mm256_alignr_epi8(entry(w, 1), x0, 8);           // W[t+1], W[t+2]
+    const __m256i w9 = _mm256_alignr_epi8(entry(w, 5), entry(w, 4), 8);  // W[t+9], W[t+10]
+    const __m256i w14 = entry(w, 7);
+    const __m256i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm256_srli_epi64(w1, 7));
+    const __m256i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm256_srli_epi64(w14, 6));
+    const __m256i x = _mm256_add_epi64(_mm256_add_epi64(x0, s0), _mm256_add_epi64(w9, s1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w + 32), x);
+    storeWkPair(wk + 32, k + 16, x);
+}
+
+#endif
+
+// Keeps the compiler from reassociating a sum across this point, so that the
+// additions run in the order that keeps the paths short.
+QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
+
+// (x if the bit of s is set, else y), bitwise. The three-operand form
+// overwrites its first operand: that is y, and c below, which the rounds load
+// for this one use, so that no register is copied on the way to the result.
+QELKIT_SHA512_VECTOR_INLINE __m128i choose(__m128i s, __m128i x, __m128i y) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(y, s, x, 0xb8);
+#else
+    return _mm_xor_si128(y, _mm_and_si128(s, _mm_xor_si128(x, y)));
+#endif
+}
+
+// The majority of each bit of a, b and c.
+QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    return _mm_ternarylogic_epi64(c, a, b, 0xe8);
+#else
+    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(b, c)), b);
+#endif
+}
+
+// The working variables of a block: the last eight values of a and of e, a
+// at ring.a[t % 8] in round t, b at ring.a[(t - 1) % 8] and so on. Only the
+// newest a and e, and the a and e before them, are kept in registers: there
+// are eight vector registers on 32-bit x86, and the older values are read
+// once from memory, with no result waiting for the load.
+struct alignas(16) Ring {
+    uint64_t a[8], e[8];
+};
+
+// Stores the new a and e of the round and tells the compiler that the ring
+// has changed, so that the older values come from memory instead of taking
+// registers.
+template <int T>
+QELKIT_SHA512_VECTOR_INLINE void keep(Ring& ring, __m128i a, __m128i e) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.a + T % 8), a);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.e + T % 8), e);
+    __asm__("" : "+m"(ring));
+}
+
+QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Where round T of a group finds its W+K: one block's words in a row, or
+// (Paired) two blocks' side by side, two words of each in turn.
+template <bool Paired>
+constexpr int at(int t) {
+    return Paired ? 4 * (t / 2) + t % 2 : t;
+}
+
+// Round T (0..7) of a group of eight, whose W+K start at wk.
+// a, b, e and f are in registers; the round leaves the new a and e in a and
+// e, and the old ones in b and f. Vector instructions take longer than
+// integer ones to give their result on some processors, so the sums are
+// arranged for the shortest paths from one a and e to the next: h + W+K and
+// d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
+// and Sigma0(a) comes last.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
+                                       uint64_t* w, const uint64_t* k) {
+    // The rounds wait on their results more than on the processor's units:
+    // the schedule sixteen rounds on fills the gaps.
+    if constexpr (Schedule && T % 2 == 0) {
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+        if constexpr (Paired) schedulePair(w + at<true>(T), wk + at<true>(T), k + T);
+        else
+#endif
+            scheduleFromMemory(w + T, wk + T, k + T);
+    }
+    const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
+    const __m128i g = load1(ring.e + (T + 6) % 8);
+    const __m128i hk = _mm_add_epi64(load1(wk + at<Paired>(T)), load1(ring.e + (T + 5) % 8));
+    __m128i dhk = _mm_add_epi64(hk, d);
+    settle(dhk);
+    const __m128i ch = choose(e, f, g);
+    __m128i hkCh = _mm_add_epi64(hk, ch), dhkCh = _mm_add_epi64(dhk, ch);
+    settle(hkCh);
+    settle(dhkCh);
+    const __m128i sigma1 = xor3(rotr<14>(e), rotr<18>(e), rotr<41>(e));
+    const __m128i newE = _mm_add_epi64(dhkCh, sigma1);
+    __m128i t1Maj = _mm_add_epi64(_mm_add_epi64(hkCh, sigma1), majority(a, b, c));
+    settle(t1Maj);
+    const __m128i newA = _mm_add_epi64(t1Maj, xor3(rotr<28>(a), rotr<34>(a), rotr<39>(a)));
+    keep<T + 1>(ring, newA, newE);
+    b = a;
+    f = e;
+    a = newA;
+    e = newE;
+}
+
+template <bool Schedule, bool Paired, size_t... T>
+QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
+                                       __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    (round<int(T), Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
+}
+
+// The 80 rounds of one block on state, whose W+K are in wk (with the
+// layout of Paired); with Schedule, the rounds compute words 16 to 79 in w
+// and wk as they go.
+template <bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t* w) {
+    constexpr auto kEight = std::make_index_sequence<8>();
+    constexpr int kStride = Paired ? 2 : 1;
+    Ring ring;
+    // a..d and e..h as the values of rounds 0, -1, -2 and -3.
+    for (int i = 0; i < 4; ++i) {
+        ring.a[(8 - i) % 8] = state[i];
+        ring.e[(8 - i) % 8] = state[4 + i];
+    }
+    __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
+    __asm__("" : "+m"(ring) : : "memory");
+#pragma GCC unroll 1
+    for (int t = 0; t < 64; t += 8)
+        eight<Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
+    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
+    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
+    for (int i = 0; i < 4; ++i) {
+        state[i] += ring.a[(8 - i) % 8];
+        state[4 + i] += ring.e[(8 - i) % 8];
+    }
+}
+
+QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_t count) {
+    alignas(32) uint64_t w[160], wk[160];
+#ifdef QELKIT_SHA512_VECTOR_PAIRS
+    // Two blocks at a time: both schedules during the first one's rounds.
+    for (; count >= 2; count -= 2, p += 256) {
+        for (int i = 0; i < 8; ++i) {
+            const __m256i x = pairOf(load2be(p + 16 * i), load2be(p + 128 + 16 * i));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(w + 4 * i), x);
+            storeWkPair(wk + 4 * i, kSha512K + 2 * i, x);
+        }
+        __asm__("" : "+m"(w));
+        rounds<true, true>(state, wk, w);
+        rounds<false, true>(state, wk + 2, w);
+    }
+#endif
+    for (; count != 0; --count, p += 128) {
+        for (int i = 0; i < 8; ++i) {
+            const __m128i x = load2be(p + 16 * i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(w + 2 * i), x);
+            storeWk(wk + 2 * i, kSha512K + 2 * i, x);
+        }
+        __asm__("" : "+m"(w));
+        rounds<true, false>(state, wk, w);
+    }
+}
+
+#undef QELKIT_SHA512_VECTOR_INLINE
+
+}  // namespace QELKIT_SHA512_VECTOR_SET
+}  // namespace
+}  // namespace qelkit::hash
+
+#undef QELKIT_SHA512_VECTOR_SET
+#undef QELKIT_SHA512_VECTOR_TARGET
+#undef QELKIT_SHA512_VECTOR_ROR
+#undef QELKIT_SHA512_VECTOR_PSHUFB
+#undef QELKIT_SHA512_VECTOR_PAIRS
