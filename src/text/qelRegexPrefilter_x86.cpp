@@ -130,40 +130,69 @@ __attribute__((target("avx2"))) inline bool avx2Block(const Avx2Test& a, const A
     return true;
 }
 
-// kSingle when both tests are one character each, as for a literal, so that
-// the loop holds no test of its own shape. kGate when the first test is one
-// character: as it is the rarer one, the loop first looks for it alone, which
-// reads every unit of the text once rather than twice, and tests both only
-// where it occurs. Where it turns out common after all, the loop goes back
-// to testing both, which costs no branch that is hard to predict.
-template <bool kSingle, bool kGate>
+// Two pieces a round, with one branch for both: stretches between candidates
+// are often short, and a longer round would read past more of them.
+template <bool kSingle>
 __attribute__((target("avx2"))) inline uint32_t forwardAvx2(const Prefilter& p, const Avx2Test& a,
                                                             const Avx2Test& b, const uint16_t* text,
                                                             uint32_t from, uint32_t end) {
     const uint16_t* x = text + p.offsetA;
     const uint16_t* y = text + p.offsetB;
     uint32_t j = from;
-    if (end >= 16 && j <= end - 16) {
+    for (; end >= 32 && j <= end - 32; j += 32) {
+        const __m256i m0 = avx2Candidates<kSingle>(a, b, x + j, y + j);
+        const __m256i m1 = avx2Candidates<kSingle>(a, b, x + j + 16, y + j + 16);
+        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+        if (!_mm256_testz_si256(m0, m0)) return j + firstLane(m0);
+        return j + 16 + firstLane(m1);
+    }
+    for (; end >= 16 && j <= end - 16; j += 16) {
+        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
+        if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
+    }
+    for (; j < end; ++j)
+        if (scalarCandidate(p, text, j)) return j;
+    return kNoCandidate;
+}
+
+// When the first test is one character (the rarer one, as for a literal or
+// a required character), a stretch that has gone on for a while without a
+// candidate is likely to go on: the loop then looks for that character
+// alone, which reads every unit of the text once rather than twice, and
+// tests both only where it occurs. Where it turns out common after all, the
+// loop goes back to testing both, which costs no branch that is hard to
+// predict. kSingle when the second test is one character too, so that the
+// loop holds no test of its own shape.
+template <bool kSingle>
+__attribute__((target("avx2"))) inline uint32_t forwardAvx2Gated(const Prefilter& p, const Avx2Test& a,
+                                                                 const Avx2Test& b, const uint16_t* text,
+                                                                 uint32_t from, uint32_t end) {
+    constexpr uint32_t kEarly = 128;
+    if (from >= end || end - from <= 2 * kEarly) return forwardAvx2<kSingle>(p, a, b, text, from, end);
+    const uint32_t early = forwardAvx2<kSingle>(p, a, b, text, from, from + kEarly);
+    if (early != kNoCandidate) return early;
+    const uint16_t* x = text + p.offsetA;
+    const uint16_t* y = text + p.offsetB;
+    uint32_t j = from + kEarly;
+    {
         // One piece, then ahead to where the loads of x stay within cache
         // lines (when the text is aligned to its units at all).
         const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
         if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
         j += (32 - uint32_t(reinterpret_cast<uintptr_t>(x + j) & 31)) / 2;
     }
+    const __m256i c = a.lo[0];
+    uint32_t idle = 0;  // gates opened for nothing
     uint32_t at = 0;
-    if constexpr (kGate) {
-        const __m256i c = a.lo[0];
-        uint32_t idle = 0;  // gates opened for nothing
-        for (; end >= 64 && j <= end - 64; j += 64) {
-            const __m256i g = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j)), c),
-                                _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 16)), c)),
-                _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 32)), c),
-                                _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 48)), c)));
-            if (_mm256_testz_si256(g, g)) continue;
-            if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
-            if (++idle > 4 + (j - from) / 1024) break;
-        }
+    for (; end >= 64 && j <= end - 64; j += 64) {
+        const __m256i g = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j)), c),
+                            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 16)), c)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 32)), c),
+                            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 48)), c)));
+        if (_mm256_testz_si256(g, g)) continue;
+        if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
+        if (++idle > 4 + (j - from) / 1024) break;
     }
     for (; end >= 64 && j <= end - 64; j += 64)
         if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
@@ -184,9 +213,9 @@ __attribute__((target("avx2"))) QELKIT_ALIGN_STACK uint32_t forwardScanAvx2(cons
     if (n <= p.span) return kNoCandidate;
     const uint32_t end = n - p.span;
     const Avx2Test a = avx2Test(p.a), b = avx2Test(p.b);
-    if (a.single && b.single) return forwardAvx2<true, true>(p, a, b, text, from, end);
-    if (a.single) return forwardAvx2<false, true>(p, a, b, text, from, end);
-    return forwardAvx2<false, false>(p, a, b, text, from, end);
+    if (a.single && b.single) return forwardAvx2Gated<true>(p, a, b, text, from, end);
+    if (a.single) return forwardAvx2Gated<false>(p, a, b, text, from, end);
+    return forwardAvx2<false>(p, a, b, text, from, end);
 }
 
 __attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t backwardScanSse2(const Prefilter& p,
