@@ -185,12 +185,11 @@ __attribute__((target("avx2"))) inline uint32_t forwardAvx2Gated(const Prefilter
     uint32_t idle = 0;  // gates opened for nothing
     uint32_t at = 0;
     for (; end >= 64 && j <= end - 64; j += 64) {
+        const __m256i* v = reinterpret_cast<const __m256i*>(x + j);
         const __m256i g = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j)), c),
-                            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 16)), c)),
-            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 32)), c),
-                            _mm256_cmpeq_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + j + 48)), c)));
-        if (_mm256_testz_si256(g, g)) continue;
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), c)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), c)));
+        if (__builtin_expect(_mm256_testz_si256(g, g), 1)) continue;
         if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
         if (++idle > 4 + (j - from) / 1024) break;
     }
