@@ -195,13 +195,7 @@ __attribute__((target("avx2"))) inline uint32_t forwardAvx2Gated(const Prefilter
     }
     for (; end >= 64 && j <= end - 64; j += 64)
         if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
-    for (; end >= 16 && j <= end - 16; j += 16) {
-        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
-        if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
-    }
-    for (; j < end; ++j)
-        if (scalarCandidate(p, text, j)) return j;
-    return kNoCandidate;
+    return forwardAvx2<kSingle>(p, a, b, text, j, end);
 }
 
 }  // namespace
