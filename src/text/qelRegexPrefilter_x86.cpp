@@ -93,7 +93,7 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t forwardScanSse2(cons
 
 namespace {
 
-// The candidates among the sixteen starting at j.
+// The candidates among the sixteen whose tests read from x and y on.
 template <bool kSingle>
 __attribute__((target("avx2"))) inline __m256i avx2Candidates(const Avx2Test& a, const Avx2Test& b,
                                                               const uint16_t* x, const uint16_t* y) {
