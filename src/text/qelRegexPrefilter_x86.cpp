@@ -91,37 +91,124 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t forwardScanSse2(cons
     return kNoCandidate;
 }
 
+namespace {
+
+// The candidates among the sixteen whose tests read from x and y on.
+template <bool kSingle>
+__attribute__((target("avx2"))) inline __m256i avx2Candidates(const Avx2Test& a, const Avx2Test& b,
+                                                              const uint16_t* x, const uint16_t* y) {
+    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    if constexpr (kSingle)
+        return _mm256_and_si256(_mm256_cmpeq_epi16(u, a.lo[0]), _mm256_cmpeq_epi16(v, b.lo[0]));
+    else
+        return _mm256_and_si256(avx2Passes(a, u), avx2Passes(b, v));
+}
+
+__attribute__((target("avx2"))) inline uint32_t firstLane(__m256i m) {
+    return uint32_t(__builtin_ctz(uint32_t(_mm256_movemask_epi8(m)))) / 2;
+}
+
+// Whether there is a candidate among the 64 from x and y on; at, the first.
+template <bool kSingle>
+__attribute__((target("avx2"))) inline bool avx2Block(const Avx2Test& a, const Avx2Test& b, const uint16_t* x,
+                                                      const uint16_t* y, uint32_t* at) {
+    const __m256i m0 = avx2Candidates<kSingle>(a, b, x, y);
+    const __m256i m1 = avx2Candidates<kSingle>(a, b, x + 16, y + 16);
+    const __m256i m2 = avx2Candidates<kSingle>(a, b, x + 32, y + 32);
+    const __m256i m3 = avx2Candidates<kSingle>(a, b, x + 48, y + 48);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3));
+    if (_mm256_testz_si256(any, any)) return false;
+    if (!_mm256_testz_si256(m0, m0))
+        *at = firstLane(m0);
+    else if (!_mm256_testz_si256(m1, m1))
+        *at = 16 + firstLane(m1);
+    else if (!_mm256_testz_si256(m2, m2))
+        *at = 32 + firstLane(m2);
+    else
+        *at = 48 + firstLane(m3);
+    return true;
+}
+
+// Two pieces a round, with one branch for both: stretches between candidates
+// are often short, and a longer round would read past more of them.
+template <bool kSingle>
+__attribute__((target("avx2"))) inline uint32_t forwardAvx2(const Prefilter& p, const Avx2Test& a,
+                                                            const Avx2Test& b, const uint16_t* text,
+                                                            uint32_t from, uint32_t end) {
+    const uint16_t* x = text + p.offsetA;
+    const uint16_t* y = text + p.offsetB;
+    uint32_t j = from;
+    for (; end >= 32 && j <= end - 32; j += 32) {
+        const __m256i m0 = avx2Candidates<kSingle>(a, b, x + j, y + j);
+        const __m256i m1 = avx2Candidates<kSingle>(a, b, x + j + 16, y + j + 16);
+        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+        if (!_mm256_testz_si256(m0, m0)) return j + firstLane(m0);
+        return j + 16 + firstLane(m1);
+    }
+    for (; end >= 16 && j <= end - 16; j += 16) {
+        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
+        if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
+    }
+    for (; j < end; ++j)
+        if (scalarCandidate(p, text, j)) return j;
+    return kNoCandidate;
+}
+
+// When the first test is one character (the rarer one, as for a literal or
+// a required character), a stretch that has gone on for a while without a
+// candidate is likely to go on: the loop then looks for that character
+// alone, which reads every unit of the text once rather than twice, and
+// tests both only where it occurs. Where it turns out common after all, the
+// loop goes back to testing both, which costs no branch that is hard to
+// predict. kSingle when the second test is one character too, so that the
+// loop holds no test of its own shape.
+template <bool kSingle>
+__attribute__((target("avx2"))) inline uint32_t forwardAvx2Gated(const Prefilter& p, const Avx2Test& a,
+                                                                 const Avx2Test& b, const uint16_t* text,
+                                                                 uint32_t from, uint32_t end) {
+    constexpr uint32_t kEarly = 128;
+    if (from >= end || end - from <= 2 * kEarly) return forwardAvx2<kSingle>(p, a, b, text, from, end);
+    const uint32_t early = forwardAvx2<kSingle>(p, a, b, text, from, from + kEarly);
+    if (early != kNoCandidate) return early;
+    const uint16_t* x = text + p.offsetA;
+    const uint16_t* y = text + p.offsetB;
+    uint32_t j = from + kEarly;
+    {
+        // One piece, then ahead to where the loads of x stay within cache
+        // lines (when the text is aligned to its units at all).
+        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
+        if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
+        j += (32 - uint32_t(reinterpret_cast<uintptr_t>(x + j) & 31)) / 2;
+    }
+    const __m256i c = a.lo[0];
+    uint32_t idle = 0;  // gates opened for nothing
+    uint32_t at = 0;
+    for (; end >= 64 && j <= end - 64; j += 64) {
+        const __m256i* v = reinterpret_cast<const __m256i*>(x + j);
+        const __m256i g = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), c)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), c)));
+        if (__builtin_expect(_mm256_testz_si256(g, g), 1)) continue;
+        if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
+        if (++idle > 4 + (j - from) / 1024) break;
+    }
+    for (; end >= 64 && j <= end - 64; j += 64)
+        if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
+    return forwardAvx2<kSingle>(p, a, b, text, j, end);
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) QELKIT_ALIGN_STACK uint32_t forwardScanAvx2(const Prefilter& p,
                                                                              const uint16_t* text,
                                                                              uint32_t from, uint32_t n) {
     if (n <= p.span) return kNoCandidate;
     const uint32_t end = n - p.span;
     const Avx2Test a = avx2Test(p.a), b = avx2Test(p.b);
-    uint32_t j = from;
-    // Two vectors a round while the text lasts, with one branch for both.
-    for (; end >= 32 && j <= end - 32; j += 32) {
-        const uint16_t* x = text + j + p.offsetA;
-        const uint16_t* y = text + j + p.offsetB;
-        const __m256i m0 = _mm256_and_si256(avx2Passes(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x))),
-                                            avx2Passes(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y))));
-        const __m256i m1 =
-            _mm256_and_si256(avx2Passes(a, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + 16))),
-                             avx2Passes(b, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + 16))));
-        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
-        const uint32_t mask0 = uint32_t(_mm256_movemask_epi8(m0));
-        if (mask0 != 0) return j + uint32_t(__builtin_ctz(mask0)) / 2;
-        return j + 16 + uint32_t(__builtin_ctz(uint32_t(_mm256_movemask_epi8(m1)))) / 2;
-    }
-    for (; end >= 16 && j <= end - 16; j += 16) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + j + p.offsetA));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + j + p.offsetB));
-        const uint32_t mask =
-            uint32_t(_mm256_movemask_epi8(_mm256_and_si256(avx2Passes(a, x), avx2Passes(b, y))));
-        if (mask != 0) return j + uint32_t(__builtin_ctz(mask)) / 2;
-    }
-    for (; j < end; ++j)
-        if (scalarCandidate(p, text, j)) return j;
-    return kNoCandidate;
+    if (a.single && b.single) return forwardAvx2Gated<true>(p, a, b, text, from, end);
+    if (a.single) return forwardAvx2Gated<false>(p, a, b, text, from, end);
+    return forwardAvx2<false>(p, a, b, text, from, end);
 }
 
 __attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t backwardScanSse2(const Prefilter& p,

@@ -88,6 +88,48 @@ TEST(RegexPrefilter, EveryScanPathFindsTheSameCandidates) {
     }
 }
 
+// Texts long enough for the many-piece rounds, starting at every unit of a
+// cache line, so that the step to an aligned load lands everywhere; the first
+// character now and then common without the second, so that a scan that
+// looks for the first alone must give that up part way and still agree.
+TEST(RegexPrefilter, LongTextsAtEveryAlignmentFindTheSameCandidates) {
+    std::mt19937 rng(4099);
+    const ForwardScan portable = kForwardScanPaths[std::size(kForwardScanPaths) - 1].fn;
+    std::vector<uint16_t> buffer(32 + 700);
+    for (int round = 0; round < 600 && !HasFailure(); ++round) {
+        Prefilter p{};
+        p.usable = true;
+        p.offsetA = rng() % 4;
+        p.offsetB = rng() % 3 == 0 ? p.offsetA : rng() % 4;
+        p.span = std::max(p.offsetA, p.offsetB);
+        p.a = {{'z'}, {0}, 1};
+        p.b = rng() % 2 ? qelkit::regex::UnitTest{{'q'}, {0}, 1} : qelkit::regex::UnitTest{{'0', 'q'}, {9, 0}, 2};
+        if (rng() % 5 == 0) p.a = {{'x', 'z'}, {1, 0}, 2};
+        if (p.offsetA == p.offsetB && rng() % 2) p.b = p.a;
+        const uint32_t shift = rng() % 32;
+        const uint32_t n = 64 + rng() % 600;
+        uint16_t* text = buffer.data() + shift;
+        const uint32_t common = rng() % 3;  // none, some or many lone first characters
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 64;
+            text[i] = common * 8 > r ? uint16_t('z') : r == 63 ? uint16_t('q') : uint16_t('e');
+        }
+        const uint32_t planted = rng() % 3;
+        for (uint32_t k = 0; k < planted; ++k) {
+            const uint32_t at = rng() % (n - p.span);
+            text[at + p.offsetA] = 'z';
+            text[at + p.offsetB] = 'q';
+        }
+        for (const auto& path : kForwardScanPaths) {
+            if (!qelkit::pathRuns(path)) continue;
+            for (uint32_t from = 0; from <= n; from += 1 + rng() % 9)
+                ASSERT_EQ(path.fn(p, text, from, n), portable(p, text, from, n))
+                    << path.name << " forward from " << from << " of " << n << " at shift " << shift
+                    << " round " << round;
+        }
+    }
+}
+
 TEST(RegexPrefilter, NoCandidateInTextsShorterThanTheSpan) {
     Prefilter p{};
     p.usable = true;
