@@ -139,6 +139,25 @@ void induceS(const Sym* s, int32_t* sa, int32_t n, int32_t* bkt, Row row) {
     }
 }
 
+// Whether a[0..count) and b[0..count) match. LMS substrings are a few
+// symbols long, too short to pay for a call to memcmp; bytes go eight at a
+// time.
+template <class Sym>
+inline bool sameSymbols(const Sym* a, const Sym* b, int32_t count) {
+    int32_t i = 0;
+    if constexpr (sizeof(Sym) == 1) {
+        for (; i + 8 <= count; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+    }
+    for (; i < count; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 template <class Sym>
 int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt);
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide);
@@ -225,7 +244,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             const int32_t pos = sa[i];
             const int32_t len = sa[m + (pos >> 1)];
             bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
-            if (same) same = std::memcmp(s + pos, s + prev, size_t(len + 1) * sizeof(Sym)) == 0;
+            if (same) same = sameSymbols(s + pos, s + prev, len + 1);
             if (!same) {
                 ++names;
                 prev = pos;
@@ -250,6 +269,14 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             for (int32_t i = 0; i < m; ++i) bytes[i] = uint8_t(s1[i]);
             int32_t counts1[256], bkt1[256];
             if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr)) return -1;
+        } else if (names < m && names <= 65536 && int64_t(n - 2 * m) >= (m + 1) / 2 + 2 * int64_t(names)) {
+            // Up to 65,536 names: the reduced string as 16-bit symbols in the
+            // gap, with its counts and cursors after it, which halves the
+            // memory its random reads touch.
+            auto* halves = reinterpret_cast<uint16_t*>(sa + m);
+            for (int32_t i = 0; i < m; ++i) halves[i] = uint16_t(s1[i]);
+            int32_t* space = sa + m + (m + 1) / 2;
+            if (!sais<uint16_t>(halves, sa, m, names, space, space + names, nullptr)) return -1;
         } else if (names < m) {
             // Two arrays of `names` words: in the gap between the two halves
             // when it is wide enough, else a block of their own.
