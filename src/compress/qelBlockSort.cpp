@@ -160,6 +160,10 @@ inline bool sameSymbols(const Sym* a, const Sym* b, int32_t count) {
 
 template <class Sym>
 int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt);
+// The direct sort takes blocks whose LMS suffixes start with at least this
+// many byte values, or that have at most kDirectLms of them.
+constexpr int32_t kDirectValues = 96;
+constexpr int32_t kDirectLms = 4096;
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide);
 
 // `wide` (65,536 words, or null) lets a byte string try the direct sort of
@@ -171,7 +175,13 @@ bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int3
 
     int32_t m = -1;
     if constexpr (sizeof(Sym) == 1) {
-        if (wide != nullptr) m = sortLmsDirectly(s, sa, n, wide);
+        // Text uses few byte values: a block with few of them anywhere
+        // cannot start its LMS suffixes with many, and the direct sort would
+        // only give up after a scan of its own.
+        int32_t present = 0;
+        for (int32_t c = 0; c < 256; ++c) present += counts[c] != 0;
+        if (wide != nullptr && (present >= kDirectValues || n < 8 * kDirectLms))
+            m = sortLmsDirectly(s, sa, n, wide);
     }
     if (m < 0) m = sortLmsInduced(s, sa, n, k, counts, bkt);
     if (m < 0) return false;
@@ -381,7 +391,7 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
             for (int32_t g = 0; g < per; ++g) any |= wide[c * per + g];
             used += any != 0;
         }
-        if (used < 96 && m > 4096) return -1;
+        if (used < kDirectValues && m > kDirectLms) return -1;
     }
 
     void* block = qelAllocateFast(uint32_t(m) * 8);
