@@ -393,6 +393,19 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
         }
         if (used < kDirectValues && m > kDirectLms) return -1;
     }
+    // A block that repeats a random-looking stretch passes that test, and
+    // would fail the one below only after its keys were built and partly
+    // sorted: a sample spread over the block fails it sooner.
+    if (m > kDirectLms) {
+        constexpr int32_t kSample = 1024;
+        uint32_t sample[kSample];
+        const int32_t step = m / kSample;
+        for (int32_t t = 0; t < kSample; ++t) sample[t] = uint32_t(fourBytes(s, n, sa[w + t * step]));
+        std::sort(sample, sample + kSample);
+        int32_t alike = 0;
+        for (int32_t t = 1; t < kSample; ++t) alike += sample[t] == sample[t - 1];
+        if (alike > kSample / 32) return -1;
+    }
 
     void* block = qelAllocateFast(uint32_t(m) * 8);
     if (block == nullptr) return -1;
