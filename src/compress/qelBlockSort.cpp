@@ -139,8 +139,31 @@ void induceS(const Sym* s, int32_t* sa, int32_t n, int32_t* bkt, Row row) {
     }
 }
 
+// Whether a[0..count) and b[0..count) match. LMS substrings are a few
+// symbols long, too short to pay for a call to memcmp; bytes go eight at a
+// time.
+template <class Sym>
+inline bool sameSymbols(const Sym* a, const Sym* b, int32_t count) {
+    int32_t i = 0;
+    if constexpr (sizeof(Sym) == 1) {
+        for (; i + 8 <= count; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y) return false;
+        }
+    }
+    for (; i < count; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 template <class Sym>
 int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt);
+// The direct sort takes blocks whose LMS suffixes start with at least this
+// many byte values, or that have at most kDirectLms of them.
+constexpr int32_t kDirectValues = 96;
+constexpr int32_t kDirectLms = 4096;
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide);
 
 // `wide` (65,536 words, or null) lets a byte string try the direct sort of
@@ -152,7 +175,13 @@ bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int3
 
     int32_t m = -1;
     if constexpr (sizeof(Sym) == 1) {
-        if (wide != nullptr) m = sortLmsDirectly(s, sa, n, wide);
+        // Text uses few byte values: a block with few of them anywhere
+        // cannot start its LMS suffixes with many, and the direct sort would
+        // only give up after a scan of its own.
+        int32_t present = 0;
+        for (int32_t c = 0; c < 256; ++c) present += counts[c] != 0;
+        if (wide != nullptr && (present >= kDirectValues || n < 8 * kDirectLms))
+            m = sortLmsDirectly(s, sa, n, wide);
     }
     if (m < 0) m = sortLmsInduced(s, sa, n, k, counts, bkt);
     if (m < 0) return false;
@@ -225,7 +254,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             const int32_t pos = sa[i];
             const int32_t len = sa[m + (pos >> 1)];
             bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
-            if (same) same = std::memcmp(s + pos, s + prev, size_t(len + 1) * sizeof(Sym)) == 0;
+            if (same) same = sameSymbols(s + pos, s + prev, len + 1);
             if (!same) {
                 ++names;
                 prev = pos;
@@ -250,6 +279,14 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             for (int32_t i = 0; i < m; ++i) bytes[i] = uint8_t(s1[i]);
             int32_t counts1[256], bkt1[256];
             if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr)) return -1;
+        } else if (names < m && names <= 65536 && int64_t(n - 2 * m) >= (m + 1) / 2 + 2 * int64_t(names)) {
+            // Up to 65,536 names: the reduced string as 16-bit symbols in the
+            // gap, with its counts and cursors after it, which halves the
+            // memory its random reads touch.
+            auto* halves = reinterpret_cast<uint16_t*>(sa + m);
+            for (int32_t i = 0; i < m; ++i) halves[i] = uint16_t(s1[i]);
+            int32_t* space = sa + m + (m + 1) / 2;
+            if (!sais<uint16_t>(halves, sa, m, names, space, space + names, nullptr)) return -1;
         } else if (names < m) {
             // Two arrays of `names` words: in the gap between the two halves
             // when it is wide enough, else a block of their own.
@@ -354,7 +391,20 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
             for (int32_t g = 0; g < per; ++g) any |= wide[c * per + g];
             used += any != 0;
         }
-        if (used < 96 && m > 4096) return -1;
+        if (used < kDirectValues && m > kDirectLms) return -1;
+    }
+    // A block that repeats a random-looking stretch passes that test, and
+    // would fail the one below only after its keys were built and partly
+    // sorted: a sample spread over the block fails it sooner.
+    if (m > kDirectLms) {
+        constexpr int32_t kSample = 1024;
+        uint32_t sample[kSample];
+        const int32_t step = m / kSample;
+        for (int32_t t = 0; t < kSample; ++t) sample[t] = uint32_t(fourBytes(s, n, sa[w + t * step]));
+        std::sort(sample, sample + kSample);
+        int32_t alike = 0;
+        for (int32_t t = 1; t < kSample; ++t) alike += sample[t] == sample[t - 1];
+        if (alike > kSample / 32) return -1;
     }
 
     void* block = qelAllocateFast(uint32_t(m) * 8);
@@ -437,6 +487,128 @@ uint32_t leastRotation(const uint8_t* b, uint32_t n, bool* repeats) {
     return i < j ? i : j;
 }
 
+// A block b = w^q u, u a nonempty proper prefix of the primitive word w
+// (|w| = p, |u| = r): its rotation of length-to-the-end L (starting at n - L)
+// reads w from phase (r - L) mod p for L bytes and then from phase 0. Two
+// rotations of the same phase whose lengths differ by p or more part only
+// where the shorter one breaks off, and always the same way (phase 0 against
+// phase r), so the rotations with L >= 2p form one run per phase, in order
+// of L one way or the other, and nothing falls inside a run. Every order
+// among the rotations with L < 3p is settled within 4p bytes, so a block of
+// the same word repeated four times and u places the runs and the rotations
+// with L < 2p exactly as the whole block does; only the runs grow.
+constexpr uint32_t kMinRepeats = 8;
+
+// The smallest period of b[0..n) when it is at most n / kMinRepeats, else 0.
+// Any period is a later start of the first kProbe bytes; a few of those are
+// tried, each checked against the whole block.
+uint32_t shortPeriod(const uint8_t* b, uint32_t n) {
+    constexpr uint32_t kProbe = 8, kTries = 8;
+    const uint32_t limit = n / kMinRepeats;
+    if (limit < kProbe) return 0;
+    uint32_t tries = 0;
+    for (uint32_t j = 1; j <= limit && tries < kTries; ++j) {
+        const void* hit = std::memchr(b + j, b[0], limit + 1 - j);
+        if (hit == nullptr) return 0;
+        j = uint32_t(static_cast<const uint8_t*>(hit) - b);
+        if (std::memcmp(b + j, b, kProbe) != 0) continue;
+        ++tries;
+        if (std::memcmp(b + j, b, n - j) == 0) return j;
+    }
+    return 0;
+}
+
+// The starts of the rotations of b[0..n) in order, or false when b repeats a
+// shorter word or memory runs out.
+bool sortedRotations(const uint8_t* b, uint32_t n, int32_t* rot) {
+    bool repeats = false;
+    const uint32_t shift = leastRotation(b, n, &repeats);
+    if (repeats) return false;
+    auto* work = static_cast<uint8_t*>(qelAllocateFast(n * 5 + 65536 * 4));
+    if (work == nullptr) return false;
+    auto* sa = reinterpret_cast<int32_t*>(work);
+    auto* wide = sa + n;
+    auto* text = reinterpret_cast<uint8_t*>(wide + 65536);
+    std::memcpy(text, b + shift, n - shift);
+    std::memcpy(text + (n - shift), b, shift);
+    int32_t counts[256], bkt[256];
+    const bool done = sais<uint8_t>(text, sa, int32_t(n), 256, counts, bkt, wide, [&](int32_t i, int32_t j, uint32_t) {
+        const uint32_t at = uint32_t(j) + shift;
+        rot[i] = int32_t(at < n ? at : at - n);
+    });
+    qelFree(&work);
+    return done;
+}
+
+// The transform of b = w^q u (p = |w| from shortPeriod, n % p != 0) by way
+// of w^4 u. 1 when done, 0 when the block is left to the general sort, -1
+// when memory runs out.
+int encodeRepeating(uint8_t* b, uint32_t n, uint32_t p, uint32_t* primary) {
+    const uint32_t r = n % p;
+    const uint32_t small = 4 * p + r;
+    // The rotations of the small block, then the word and a mark per phase.
+    auto* work = static_cast<uint8_t*>(qelAllocateFast(small * 4 + p * 2));
+    if (work == nullptr) return -1;
+    auto* rot = reinterpret_cast<int32_t*>(work);
+    uint8_t* w = work + size_t(small) * 4;
+    uint8_t* seen = w + p;
+    if (!sortedRotations(b, small, rot)) {
+        qelFree(&work);
+        return 0;
+    }
+    std::memcpy(w, b, p);
+    std::memset(seen, 0, p);
+    auto byteBefore = [&](uint32_t start) { return w[(start == 0 ? n - 1 : start - 1) % p]; };
+
+    uint32_t row = 0;
+    bool sound = true;
+    uint32_t runPhase = p, runLast = 0;  // the run being skipped in the small block
+    bool runUp = false;
+    for (uint32_t k = 0; k < small && sound; ++k) {
+        const uint32_t len = small - uint32_t(rot[k]);
+        if (len < 2 * p) {
+            runPhase = p;
+            const uint32_t start = n - len;
+            b[row] = byteBefore(start);
+            ++row;
+            continue;
+        }
+        const uint32_t phase = len % p;
+        if (phase == runPhase) {
+            // The rest of a run already written: its order must hold.
+            sound = (len > runLast) == runUp;
+            runLast = len;
+            continue;
+        }
+        // A new run: the next row of the small block is its next member and
+        // tells which way its lengths go.
+        const uint32_t nextLen = k + 1 < small ? small - uint32_t(rot[k + 1]) : 0;
+        if (seen[phase] || nextLen < 2 * p || nextLen % p != phase) {
+            sound = false;
+            break;
+        }
+        seen[phase] = 1;
+        runPhase = phase;
+        runUp = nextLen > len;
+        runLast = len;
+        // Lengths phase + t p for t >= 2 up to n; the rotation starts all lie
+        // one phase apart, so all but the block's own start share one byte.
+        const uint32_t count = (n - phase) / p - 1;
+        std::memset(b + row, byteBefore(n - (phase + 2 * p)), count);
+        if (phase == r) {  // the run holds the block itself (L = n)
+            const uint32_t at = runUp ? row + count - 1 : row;
+            b[at] = byteBefore(0);
+            *primary = at;
+        }
+        row += count;
+    }
+    sound = sound && row == n;
+    if (!sound)
+        for (uint32_t i = 0; i < n; ++i) b[i] = w[i % p];  // the block as it was
+    qelFree(&work);
+    return sound ? 1 : 0;
+}
+
 }  // namespace
 
 namespace qelkit {
@@ -446,6 +618,11 @@ namespace qelkit {
 QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
     const uint64_t bytes = uint64_t(len) * 5 + 65536 * 4;  // also keeps len below 2^31
     if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
+    if (const uint32_t period = shortPeriod(buf, len); period != 0 && len % period != 0) {
+        const int done = encodeRepeating(buf, len, period, primaryIndex);
+        if (done < 0) return eqelOutOfMemory;
+        if (done > 0) return eqelSucceeded;
+    }
     auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
     if (work == nullptr) return eqelOutOfMemory;
     auto* sa = reinterpret_cast<int32_t*>(work);

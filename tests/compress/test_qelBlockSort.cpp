@@ -104,6 +104,32 @@ Bytes doubledEncode(const Bytes& b, uint32_t* primary) {
     return out;
 }
 
+// A word repeated q times with a tail: nothing, a proper prefix of the word
+// (the block keeps the word's period, whose rotations fall into one run per
+// phase), or one byte that breaks the period. Words from two letters or all
+// 256, so that runs meet and part both early and late.
+TEST(BlockSort, MatchesTheRotationSortOnRepeatedWords) {
+    std::mt19937 rng(24);
+    for (size_t p : {1, 2, 3, 5, 8, 13, 31}) {
+        for (size_t q : {2, 7, 8, 9, 16, 40}) {
+            for (int variant = 0; variant < 6; ++variant) {
+                Bytes word(p);
+                for (auto& b : word) b = uint8_t(variant % 2 == 0 ? 'a' + rng() % 2 : rng() % 256);
+                Bytes block;
+                for (size_t k = 0; k < q; ++k) block.insert(block.end(), word.begin(), word.end());
+                const size_t tails[] = {0, 1, p / 2, p - 1};
+                const size_t tail = variant < 4 ? tails[variant] : size_t(rng() % p);
+                block.insert(block.end(), word.begin(), word.begin() + ptrdiff_t(tail));
+                if (block.size() > 600) continue;  // the oracle is quadratic on these
+                checkBlock(block);
+                Bytes broken = block;
+                broken.push_back(uint8_t(word[tail % p] ^ 1));
+                checkBlock(broken);
+            }
+        }
+    }
+}
+
 TEST(BlockSort, MatchesTheRotationOrderOnLargerBlocks) {
     std::vector<Bytes> blocks;
     for (Kind kind : compresstest::kKinds)
