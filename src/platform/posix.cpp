@@ -479,7 +479,7 @@ void lockDestroy(void** storage) { pthread_mutex_destroy(reinterpret_cast<pthrea
 // The kernel's thread id: small, positive, unique while the thread lives.
 uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
-// ---- semi-real random generator
+// ---- counter, temporary directory, process id, random bytes
 
 uint64_t performanceCounter() {
     timespec ts;

@@ -224,7 +224,7 @@ void lockDestroy(void** storage) { DeleteCriticalSection(reinterpret_cast<CRITIC
 
 uint32_t currentThreadId() { return GetCurrentThreadId(); }
 
-// ---- semi-real random generator
+// ---- counter, temporary directory, process id, random bytes
 
 uint64_t performanceCounter() {
     LARGE_INTEGER now;
@@ -236,11 +236,11 @@ uint32_t tempPath(char* buf, uint32_t length) { return GetTempPathA(length, buf)
 
 uint32_t processId() { return GetCurrentProcessId(); }
 
-// ---- DCF container
-
 bool randomBytes(void* buf, uint32_t n) {
     return RtlGenRandom(buf, n) != FALSE;
 }
+
+// ---- files written beside their target
 
 // Files on Windows carry the folder's access rules, not bits of their own;
 // an exclusive create never opens what is there, a link included.
