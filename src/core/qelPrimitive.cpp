@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "core/qelCopy.h"
+#include "core/qelScan.h"
 
 namespace {
 
-size_t boundedLength(const char* s, size_t limit) {
-    if (limit == 0) return 0;  // an empty area may come with a null address
-    const void* end = std::memchr(s, 0, limit);
-    return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : limit;
-}
+// An empty area may come with a null address; the scan reads nothing then.
+size_t boundedLength(const char* s, size_t limit) { return qelkit::terminatorWithin(s, limit); }
 
 // Copies up to count characters of src (stopping at its terminator) to dst and
 // terminates; returns the number copied. The caller has checked the room.

@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+#include "core/qelScan.h"
+
 namespace {
 using qelkit::sjis::isLead;
 using qelkit::sjis::isTrail;
@@ -220,7 +222,7 @@ int32_t QELAPI qelSJIS_StrChrSearchTail(const char* str, int32_t pos, int32_t ch
     const uint8_t* s = bytes(str);
     const uint8_t c = static_cast<uint8_t>(ch);
     // Bytes behind the terminator are no part of the string.
-    const size_t limit = pos <= 0 ? 0 : strnlen(str, static_cast<size_t>(pos));
+    const size_t limit = pos <= 0 ? 0 : qelkit::terminatorWithin(str, static_cast<size_t>(pos));
     if (c == 0) return s[limit] == 0 ? static_cast<int32_t>(limit) : -1;
     // A byte in front says nothing about the pairs: 0x81 0x81 0x5C holds a
     // separator, 0x81 0x81 0x81 0x5C none. Lead bytes go the walk from the
@@ -268,7 +270,7 @@ int32_t findTerminated(const char* text, const char* pat, size_t m) {
     // each window is tried in the piece where it starts.
     const uint8_t* t = bytes(text);
     for (size_t pos = 0;; pos += kPiece) {
-        const size_t avail = strnlen(text + pos, kPiece + m - 1);
+        const size_t avail = qelkit::terminatorWithin(text + pos, kPiece + m - 1);
         if (avail < m) return -1;
         const int64_t at = search(t + pos, avail, bytes(pat), m);
         if (at >= 0) return static_cast<int32_t>(pos + static_cast<size_t>(at));

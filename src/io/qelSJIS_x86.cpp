@@ -2,6 +2,7 @@
 // function-level targets, so that the library still runs on processors
 // without them; io/qelSJIS.cpp chooses them only where cpuid has them.
 #include "core/qelCpuFeatures.h"
+#include "core/qelScan.h"
 #include "io/qelSJIS.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -272,7 +273,7 @@ int64_t scanPiecesSse2(const char* str, const ByteSet& set, bool last) {
     bool trail = false;
     int64_t found = -1;
     for (size_t pos = 0;; pos += kPiece) {
-        const size_t len = strnlen(str + pos, kPiece);
+        const size_t len = terminatorWithin(str + pos, kPiece);
         const int64_t at = scanSse2(s + pos, len, &trail, last, set);
         if (at >= 0) {
             found = static_cast<int64_t>(pos) + at;
