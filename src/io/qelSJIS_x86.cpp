@@ -108,10 +108,11 @@ __attribute__((target("avx2"))) inline __m256i leadBytes(__m256i v) {
 // a run of odd length. Adding the starts of the runs that begin at odd
 // positions to the runs carries them to their ends, which turns the parity of
 // those runs over in one step.
-inline uint64_t secondBytes(uint64_t lead) {
-    constexpr uint64_t kEven = 0x5555555555555555ull;
-    const uint64_t follows = lead << 1;
-    const uint64_t evenRuns = (lead & ~kEven & ~follows) + lead;
+template <class Word>
+inline Word secondBytes(Word lead) {
+    constexpr Word kEven = static_cast<Word>(0x5555555555555555ull);
+    const Word follows = lead << 1;
+    const Word evenRuns = (lead & ~kEven & ~follows) + lead;
     return (kEven ^ (evenRuns << 1)) & follows;
 }
 
@@ -119,7 +120,25 @@ inline uint64_t secondBytes(uint64_t lead) {
 // in the block before, the parity of the block's first run of lead bytes (or,
 // without one, of that byte alone) is turned over: the bits from 0 up to the
 // byte behind the run.
-inline uint64_t firstRun(uint64_t lead) { return (lead + 1) ^ lead; }
+template <class Word>
+inline Word firstRun(Word lead) {
+    return (lead + 1) ^ lead;
+}
+
+// All ones when the top bit of w is set, else 0.
+template <class Word>
+inline Word topBitMask(Word w) {
+    return static_cast<Word>(0) - (w >> (8 * sizeof(Word) - 1));
+}
+
+// The word the pairs are worked out in: on 32-bit x86 a 64-bit addition and
+// shift take two registers and a carry each, so each half of a block goes
+// in a 32-bit word of its own there, the carry passing from one to the next.
+#if defined(__x86_64__)
+using PairWord = uint64_t;
+#else
+using PairWord = uint32_t;
+#endif
 
 // The scan in one pass over aligned 64-byte blocks, for a set of Trails
 // values that can be second bytes and Others that cannot. An aligned block
@@ -139,7 +158,7 @@ template <unsigned Trails, unsigned Others>
 struct SetScanAvx2 {
     __m256i wantTrail[Trails ? Trails : 1], wantOther[Others ? Others : 1];
     // All ones when the next block's first byte is a second byte, else 0.
-    uint64_t carry = 0;
+    PairWord carry = 0;
 
     // The matches of the block at p, in front of any terminator or not; the
     // bits outside valid are no part of the string.
@@ -153,12 +172,24 @@ struct SetScanAvx2 {
                 tLo = _mm256_or_si256(tLo, _mm256_cmpeq_epi8(lo, wantTrail[k]));
                 tHi = _mm256_or_si256(tHi, _mm256_cmpeq_epi8(hi, wantTrail[k]));
             }
-            const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & valid;
             // The carry enters last, so that all that waits for the block
-            // before is a few operations.
-            const uint64_t hidden = secondBytes(lead) ^ (firstRun(lead) & carry);
-            carry = static_cast<uint64_t>(static_cast<int64_t>(lead & ~hidden) >> 63);
-            match = bits64(tLo, tHi) & ~hidden;
+            // (or half) before is a few operations.
+            if constexpr (sizeof(PairWord) == 8) {
+                const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & valid;
+                const uint64_t hidden = secondBytes(lead) ^ (firstRun(lead) & carry);
+                carry = topBitMask(lead & ~hidden);
+                match = bits64(tLo, tHi) & ~hidden;
+            } else {
+                const uint32_t leadLo = static_cast<uint32_t>(_mm256_movemask_epi8(leadBytes(lo))) &
+                                        static_cast<uint32_t>(valid);
+                const uint32_t leadHi = static_cast<uint32_t>(_mm256_movemask_epi8(leadBytes(hi))) &
+                                        static_cast<uint32_t>(valid >> 32);
+                const uint32_t hiddenLo = secondBytes(leadLo) ^ (firstRun(leadLo) & carry);
+                const uint32_t middle = topBitMask(leadLo & ~hiddenLo);
+                const uint32_t hiddenHi = secondBytes(leadHi) ^ (firstRun(leadHi) & middle);
+                carry = topBitMask(leadHi & ~hiddenHi);
+                match = bits64(tLo, tHi) & ~(hiddenLo | (uint64_t(hiddenHi) << 32));
+            }
         }
         if constexpr (Others != 0) {
             __m256i oLo = _mm256_cmpeq_epi8(lo, wantOther[0]), oHi = _mm256_cmpeq_epi8(hi, wantOther[0]);
