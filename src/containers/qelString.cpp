@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/qelCopy.h"
+
 namespace {
 
 // Makes the block hold at least need bytes. The steps are the growing
@@ -92,8 +94,12 @@ QEL_RESULT QELAPI qelStringConcatenate(QEL_STRING* string, const char* data, uin
     const bool own = length != 0 && insideBlock(string, data);
     const uintptr_t offset = own ? uintptr_t(data - text(string)) : 0;
     if (!reserve(string, uint64_t(old) + length + 1)) return eqelFailed;
-    if (own) data = text(string) + offset;
-    if (length) std::memmove(text(string) + old, data, length);
+    // Only the string's own text can overlap the place it goes to; appends of
+    // other text are mostly short and are copied inline.
+    if (own)
+        std::memmove(text(string) + old, text(string) + offset, length);
+    else
+        qelkit::copyBytes(text(string) + old, data, length);
     settle(string, old + length);
     return eqelSucceeded;
 }
