@@ -16,64 +16,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "container_inputs.h"
 #include "ratios.h"
 
 namespace {
 
-constexpr size_t kTableKeys = 1000000;
-
-const std::vector<QEL_ST_DATA>& numberKeys() {
-    static const std::vector<QEL_ST_DATA> keys = [] {
-        std::mt19937_64 rng(1);
-        std::vector<QEL_ST_DATA> k(kTableKeys);
-        for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
-        return k;
-    }();
-    return keys;
-}
-
-// Keys of 8 to 20 characters, as identifiers and file names run.
-const std::vector<std::string>& textKeys() {
-    static const std::vector<std::string> keys = [] {
-        std::mt19937 rng(2);
-        std::vector<std::string> k(kTableKeys);
-        char buf[32];
-        for (size_t i = 0; i < k.size(); ++i) {
-            std::snprintf(buf, sizeof buf, "key_%zu_%u", i, unsigned(rng() % (1u << (rng() % 28))));
-            k[i] = buf;
-        }
-        return k;
-    }();
-    return keys;
-}
-
-// The same keys in another order, for lookups.
-template <class T>
-std::vector<T> shuffled(const std::vector<T>& v) {
-    std::vector<T> s(v);
-    std::shuffle(s.begin(), s.end(), std::mt19937(3));
-    return s;
-}
-
-// Keys that are not in the table: other random numbers, other texts.
-const std::vector<QEL_ST_DATA>& missingNumbers() {
-    static const std::vector<QEL_ST_DATA> keys = [] {
-        std::mt19937_64 rng(11);
-        std::vector<QEL_ST_DATA> k(kTableKeys);
-        for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
-        return k;
-    }();
-    return keys;
-}
-
-const std::vector<std::string>& missingTexts() {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k(textKeys());
-        for (auto& x : k) x[0] = 'K';
-        return k;
-    }();
-    return keys;
-}
+using containerbench::kTableKeys;
+using containerbench::missingNumbers;
+using containerbench::missingTexts;
+using containerbench::numberKeys;
+using containerbench::shuffled;
+using containerbench::textKeys;
 
 // Lookups: range(0) 1 probes the keys present (in another order), 0 keys
 // that are absent.

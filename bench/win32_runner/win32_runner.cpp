@@ -18,13 +18,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compress_support.h"
+#include "container_inputs.h"
+#include "regex_inputs.h"
 #include "search_inputs.h"
 #include "sort_inputs.h"
 
@@ -54,6 +58,8 @@ struct Operation {
 };
 
 std::vector<Operation> operations;
+std::vector<std::string> scratchFiles;  // removed at the end
+std::vector<QEL_STREAM*> fileStreams;    // closed before that
 
 void add(std::string name, double bytes, std::function<void()> run) {
     operations.push_back({std::move(name), bytes, std::move(run)});
@@ -314,6 +320,14 @@ void addSortsAndContainers() {
             keep(out->data());
         });
     }
+    {
+        auto input = std::make_shared<std::vector<int32_t>>(sortbench::randomInts(1000000, INT32_MIN, INT32_MAX));
+        add("select int32/1000000", double(input->size() * 4), [input] {
+            int32_t out = 0;
+            qelSelect(&out, input->data(), uint32_t(input->size()), uint32_t(input->size() / 2), 4, intCompare);
+            keep(out);
+        });
+    }
     for (uint32_t n : {64u, 4096u, 1u << 20}) {
         QEL_QUEUE* q = qelAllocQueue(16, 4);
         add("queue push+pop/" + std::to_string(n), 2.0 * n, [q, n] {
@@ -347,6 +361,153 @@ void addSortsAndContainers() {
     }
 }
 
+// The st_ table on the benchmarks' keys: a million inserts into a new table,
+// and a million lookups of keys present (in another order) or absent.
+void addTable() {
+    using namespace containerbench;
+    const auto textKey = [](const std::string& k) { return reinterpret_cast<QEL_ST_DATA>(k.c_str()); };
+    add("st_insert numbers/1M", double(kTableKeys), [] {
+        QEL_ST_TABLE* t = st_init_numtable();
+        for (QEL_ST_DATA k : numberKeys()) st_insert(t, k, k);
+        keep(t->mNumEntries);
+        st_free_table(t);
+    });
+    add("st_insert strings/1M", double(kTableKeys), [textKey] {
+        QEL_ST_TABLE* t = st_init_strtable();
+        for (const auto& k : textKeys()) st_insert(t, textKey(k), 1);
+        keep(t->mNumEntries);
+        st_free_table(t);
+    });
+    QEL_ST_TABLE* numbers = st_init_numtable();  // lives for the run
+    for (QEL_ST_DATA k : numberKeys()) st_insert(numbers, k, k);
+    QEL_ST_TABLE* texts = st_init_strtable();
+    for (const auto& k : textKeys()) st_insert(texts, textKey(k), 1);
+    auto numberHits = std::make_shared<std::vector<QEL_ST_DATA>>(shuffled(numberKeys()));
+    auto textHits = std::make_shared<std::vector<std::string>>(shuffled(textKeys()));
+    for (bool hit : {true, false}) {
+        const std::string kind = hit ? "st_lookup hit " : "st_lookup miss ";
+        const std::vector<QEL_ST_DATA>* numberProbes = hit ? numberHits.get() : &missingNumbers();
+        const std::vector<std::string>* textProbes = hit ? textHits.get() : &missingTexts();
+        add(kind + "numbers/1M", double(kTableKeys), [numbers, numberProbes, numberHits] {
+            QEL_ST_DATA sum = 0, r = 0;
+            for (QEL_ST_DATA k : *numberProbes) sum += st_lookup(numbers, k, &r) ? r : 0;
+            keep(sum);
+        });
+        add(kind + "strings/1M", double(kTableKeys), [texts, textProbes, textHits, textKey] {
+            QEL_ST_DATA sum = 0, r = 0;
+            for (const auto& k : *textProbes) sum += st_lookup(texts, textKey(k), &r);
+            keep(sum);
+        });
+    }
+}
+
+// ---- the generic stream: 1 MiB in pieces, on memory and on files
+
+constexpr uint32_t kStreamTotal = 1u << 20;
+
+std::string scratchPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("qelkit-runner-" + name)).string();
+}
+
+void addStreams() {
+    for (uint32_t piece : {64u, 4096u, 65536u}) {
+        const std::string size = "/" + std::to_string(piece);
+        auto src = std::make_shared<Bytes>(kStreamTotal, uint8_t(1));
+        auto dst = std::make_shared<Bytes>(piece);
+        QEL_STREAM* w = qelAllocStreamMemoryType(0, nullptr, kStreamTotal);
+        add("stream memory write" + size, kStreamTotal, [w, src, piece] {
+            qelStreamSeek(w, 0, eqelMemoryStreamSeekSet);
+            for (uint32_t done = 0; done < kStreamTotal; done += piece) qelStreamWrite8(w, src->data(), piece);
+        });
+        QEL_STREAM* r = qelAllocStreamMemoryType(0, src->data(), kStreamTotal);
+        add("stream memory read" + size, kStreamTotal, [r, dst, piece] {
+            uint32_t n = 0;
+            qelStreamSeek(r, 0, eqelMemoryStreamSeekSet);
+            for (uint32_t done = 0; done < kStreamTotal; done += piece) qelStreamRead(r, dst->data(), piece, &n);
+            keep(dst->data());
+        });
+        if (piece == 4096) {
+            QEL_STREAM* big = qelAllocStreamMemoryType(eqelStreamBigEndian, src->data(), kStreamTotal);
+            add("stream memory read32 swapped" + size, kStreamTotal, [big, dst, piece] {
+                uint32_t n = 0;
+                qelStreamSeek(big, 0, eqelMemoryStreamSeekSet);
+                for (uint32_t done = 0; done < kStreamTotal; done += piece) qelStreamRead32(big, dst->data(), piece, &n);
+                keep(dst->data());
+            });
+        }
+        if (piece != 65536) {
+            QEL_MEMORYSTREAM* m = qelAllocMemoryStream(kStreamTotal);
+            qelMemoryStreamWrite(m, src->data(), kStreamTotal);
+            add("memory stream write" + size, kStreamTotal, [m, src, piece] {
+                qelMemoryStreamSeek(m, 0, eqelMemoryStreamSeekSet);
+                for (uint32_t done = 0; done < kStreamTotal; done += piece) qelMemoryStreamWrite(m, src->data(), piece);
+            });
+            add("memory stream read" + size, kStreamTotal, [m, dst, piece] {
+                uint32_t n = 0;
+                qelMemoryStreamSeek(m, 0, eqelMemoryStreamSeekSet);
+                for (uint32_t done = 0; done < kStreamTotal; done += piece) qelMemoryStreamRead(m, dst->data(), piece, &n);
+                keep(dst->data());
+            });
+        }
+        // The file kinds write and read one 1 MiB scratch file each, rewound
+        // each pass, as the benchmarks do.
+        for (bool file64 : {false, true}) {
+            const std::string kind = file64 ? "stream file64 " : "stream file ";
+            const std::string written = scratchPath(kind.substr(7, kind.size() - 8) + "-w" + size.substr(1));
+            const std::string read = scratchPath(kind.substr(7, kind.size() - 8) + "-r" + size.substr(1));
+            qelSaveBinary(src->data(), kStreamTotal, read.c_str());
+            QEL_STREAM* fw = file64 ? qelAllocStreamFile64Type(0, written.c_str(), eqelFile64Write)
+                                    : qelAllocStreamFileType(0, written.c_str(), "wb");
+            QEL_STREAM* fr = file64 ? qelAllocStreamFile64Type(0, read.c_str(), eqelFile64Read)
+                                    : qelAllocStreamFileType(0, read.c_str(), "rb");
+            if (fw == nullptr || fr == nullptr) {
+                std::fprintf(stderr, "cannot open %s or %s\n", written.c_str(), read.c_str());
+                std::exit(1);
+            }
+            add(kind + "write" + size, kStreamTotal, [fw, src, piece] {
+                qelStreamSeek(fw, 0, eqelMemoryStreamSeekSet);
+                for (uint32_t done = 0; done < kStreamTotal; done += piece) qelStreamWrite8(fw, src->data(), piece);
+            });
+            add(kind + "read" + size, kStreamTotal, [fr, dst, piece] {
+                uint32_t n = 0;
+                qelStreamSeek(fr, 0, eqelMemoryStreamSeekSet);
+                for (uint32_t done = 0; done < kStreamTotal; done += piece) qelStreamRead(fr, dst->data(), piece, &n);
+                keep(dst->data());
+            });
+            fileStreams.insert(fileStreams.end(), {fw, fr});
+            scratchFiles.insert(scratchFiles.end(), {written, read});
+        }
+    }
+}
+
+// Whole files: a copy and a binary comparison of a 64 MiB file with an equal
+// second one, both read from the page cache after the first pass.
+void addFiles() {
+    constexpr uint32_t kMiB = 64;
+    const std::string a = scratchPath("source.bin"), b = scratchPath("second.bin"), copy = scratchPath("copy.bin");
+    {
+        Bytes block(1 << 20);
+        std::mt19937 rng(3);
+        FILE* fa = std::fopen(a.c_str(), "wb");
+        FILE* fb = std::fopen(b.c_str(), "wb");
+        if (fa == nullptr || fb == nullptr) {
+            std::fprintf(stderr, "cannot write %s and %s\n", a.c_str(), b.c_str());
+            std::exit(1);
+        }
+        for (uint32_t i = 0; i < kMiB; ++i) {
+            for (auto& x : block) x = uint8_t(rng());
+            std::fwrite(block.data(), 1, block.size(), fa);
+            std::fwrite(block.data(), 1, block.size(), fb);
+        }
+        std::fclose(fa);
+        std::fclose(fb);
+    }
+    scratchFiles.insert(scratchFiles.end(), {a, b, copy});
+    const double bytes = double(kMiB) * (1 << 20);
+    add("file copy/64MiB", bytes, [a, copy] { keep(qelFileCopy(copy.c_str(), a.c_str(), 1)); });
+    add("binary compare/64MiB", bytes, [a, b] { keep(qelFileBinaryCompare(a.c_str(), b.c_str())); });
+}
+
 // ---- searches and strings
 
 void addSearches() {
@@ -372,50 +533,43 @@ void addSearches() {
 
 std::vector<uint16_t> widen(const std::string& s) { return std::vector<uint16_t>(s.begin(), s.end()); }
 
+// Counts the matches of the pattern in the text, searching on from each
+// match's end.
+void addRegexSearch(const std::string& name, std::vector<uint16_t> pattern,
+                    std::shared_ptr<const std::vector<uint16_t>> text) {
+    pattern.push_back(0);
+    QEL_REGEX* regex = qelAllocRegex(pattern.data(), 1, 1);  // lives for the run
+    add(name, double(text->size() * 2), [regex, text] {
+        const auto n = uint32_t(text->size());
+        uint32_t at = 0, s = 0, e = 0;
+        int64_t count = 0;
+        while (at < n && qelRegexSearch(regex, text->data(), n, at, &s, &e)) {
+            ++count;
+            at = e;
+        }
+        keep(count);
+    });
+}
+
 void addRegex() {
-    auto prose = [](size_t characters, bool spread) {
-        std::string bytes(characters, ' ');
-        uint32_t x = 12345;
-        for (size_t i = 0; i < characters; ++i) {
-            x = x * 1103515245u + 12345u;
-            const uint32_t r = (x >> 16) % 27;
-            bytes[i] = r == 26 ? ' ' : char('a' + r);
-        }
-        for (size_t at = 4096; at + 16 < characters; at += 8192) {
-            const bool hit = spread && (at / 8192) % 8 == 7;
-            const char* piece = hit ? " needle4711 " : " needle ";
-            for (size_t k = 0; piece[k]; ++k) bytes[at + k] = piece[k];
-        }
-        return widen(bytes);
-    };
-    struct Case {
-        const char* name;
-        const char* pattern;
-        std::vector<uint16_t> text;
-    };
+    using Text = std::shared_ptr<const std::vector<uint16_t>>;
     const size_t k8M = size_t(8) << 20;
-    std::vector<Case> cases;
-    cases.push_back({"regex/needle-fail/16MiB", "needle[0-9]+", prose(k8M, false)});
-    cases.push_back({"regex/needle-spread/16MiB", "needle[0-9]+", prose(k8M, true)});
-    cases.push_back({"regex/(a*)*b/a30", "(a*)*b", std::vector<uint16_t>(30, 'a')});
-    cases.push_back({"regex/(a|aa)*c/a30", "(a|aa)*c", std::vector<uint16_t>(30, 'a')});
-    cases.push_back({"regex/(a*)*b/a100000", "(a*)*b", std::vector<uint16_t>(100000, 'a')});
-    cases.push_back({"regex/(a|aa)*c/a100000", "(a|aa)*c", std::vector<uint16_t>(100000, 'a')});
-    for (auto& c : cases) {
-        auto pattern = widen(c.pattern);
-        pattern.push_back(0);
-        QEL_REGEX* regex = qelAllocRegex(pattern.data(), 1, 1);
-        auto text = std::make_shared<std::vector<uint16_t>>(std::move(c.text));
-        add(c.name, double(text->size() * 2), [regex, text] {
-            const auto n = uint32_t(text->size());
-            uint32_t at = 0, s = 0, e = 0;
-            int64_t count = 0;
-            while (at < n && qelRegexSearch(regex, text->data(), n, at, &s, &e)) {
-                ++count;
-                at = e;
-            }
-            keep(count);
-        });
+    const Text fail = std::make_shared<std::vector<uint16_t>>(widen(regexbench::proseBytes(k8M, false)));
+    const Text spread = std::make_shared<std::vector<uint16_t>>(widen(regexbench::proseBytes(k8M, true)));
+    const Text a30 = std::make_shared<std::vector<uint16_t>>(30, 'a');
+    const Text a100k = std::make_shared<std::vector<uint16_t>>(100000, 'a');
+    addRegexSearch("regex/needle-fail/16MiB", widen("needle[0-9]+"), fail);
+    addRegexSearch("regex/needle-spread/16MiB", widen("needle[0-9]+"), spread);
+    addRegexSearch("regex/(a*)*b/a30", widen("(a*)*b"), a30);
+    addRegexSearch("regex/(a|aa)*c/a30", widen("(a|aa)*c"), a30);
+    addRegexSearch("regex/(a*)*b/a100000", widen("(a*)*b"), a100k);
+    addRegexSearch("regex/(a|aa)*c/a100000", widen("(a|aa)*c"), a100k);
+    // The everyday patterns over 32 Mi units of prose.
+    const Text prose = std::make_shared<std::vector<uint16_t>>(regexbench::everydayText());
+    for (size_t i = 0; i < std::size(regexbench::kEveryday); ++i) {
+        const std::u16string_view p(regexbench::kEveryday[i]);
+        addRegexSearch(std::string("regex/") + regexbench::kEverydayLabels[i] + "/32Mi",
+                       std::vector<uint16_t>(p.begin(), p.end()), prose);
     }
 }
 
@@ -432,8 +586,9 @@ double secondsOf(const std::function<void()>& run, int calls) {
 double throughput(const Operation& op, int rounds) {
     op.run();
     int calls = 1;
-    while (secondsOf(op.run, calls) < 0.02 && calls < (1 << 24)) calls *= 4;
-    calls = std::max(1, int(calls * 5));
+    double seconds;
+    while ((seconds = secondsOf(op.run, calls)) < 0.02 && calls < (1 << 24)) calls *= 4;
+    calls = std::max(1, int(calls * (0.1 / seconds)));
     std::vector<double> rates;
     for (int r = 0; r < rounds; ++r) rates.push_back(op.bytes * calls / secondsOf(op.run, calls));
     std::sort(rates.begin(), rates.end());
@@ -499,6 +654,9 @@ int main(int argc, char** argv) {
     addCiphers();
     addCodecs();
     addSortsAndContainers();
+    addTable();
+    addStreams();
+    addFiles();
     addSearches();
     addRegex();
     for (const auto& op : operations) {
@@ -506,5 +664,7 @@ int main(int argc, char** argv) {
         std::printf("%s\t%.0f\n", op.name.c_str(), throughput(op, rounds));
         std::fflush(stdout);
     }
+    for (QEL_STREAM*& stream : fileStreams) qelFreeStream(&stream);
+    for (const auto& path : scratchFiles) std::remove(path.c_str());
     return 0;
 }
