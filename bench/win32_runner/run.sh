@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the runner natively and for 32-bit Windows against build/native and
-# build/win32 (configure and build both presets first), runs the two
-# alternately on this machine (the Windows one under Wine) and prints the
-# table of win32 / native throughput; --write puts it into docs/performance.md
-# in place of the section it wrote before.
+# Builds the runner natively and for 32-bit Windows against the static
+# libraries of build/native and build/win32 (configuring a preset that is not
+# yet, and bringing each library up to date), runs the two alternately on
+# this machine (the Windows one under Wine) and prints the table of win32 /
+# native throughput; --write puts it into docs/performance.md in place of the
+# section it wrote before. The native build's `win32-ratios` target runs it
+# with --write.
 #
 #   bash bench/win32_runner/run.sh [--write] [--runs N] [--filter TEXT] [--dcf MIB]
 #
@@ -11,13 +13,15 @@
 # $TMPDIR (1024 for the figures in the docs) instead of the in-memory rows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-write=0 runs=3 filter= dcf=
+write=0 runs=3 filter= dcf= presets="native win32" native=$root/build/native
 while [ $# -gt 0 ]; do
   case $1 in
     --write) write=1 ;;
     --runs) runs=$2; shift ;;
     --filter) filter=$2; shift ;;
     --dcf) dcf=$2; shift ;;
+    # From the native build's target: that tree, which it has brought up to date.
+    --native-built) native=$2; presets=win32; shift ;;
     *) echo "usage: $0 [--write] [--runs N] [--filter TEXT] [--dcf MIB]" >&2; exit 2 ;;
   esac
   shift
@@ -27,7 +31,11 @@ build() {  # build directory, library tree, extra configure arguments
   cmake -S "$root/bench/win32_runner" -B "$1" -G Ninja -DQELKIT_BUILD_DIR="$2" "${@:3}" >/dev/null
   cmake --build "$1" >/dev/null
 }
-build "$root/build/runner-native" "$root/build/native"
+for preset in $presets; do
+  [ -f "$root/build/$preset/CMakeCache.txt" ] || (cd "$root" && cmake --preset "$preset" >/dev/null)
+  cmake --build "$root/build/$preset" --target qelkit_static >/dev/null
+done
+build "$root/build/runner-native" "$native"
 build "$root/build/runner-win32" "$root/build/win32" --toolchain "$root/cmake/mingw32.toolchain.cmake"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelkit-runner.XXXXXX")
@@ -95,11 +103,13 @@ if [ "$write" = 1 ]; then
 
 The library's side of the pairs above, built natively and for 32-bit Windows (mingw-w64) and run on
 the same machine, the Windows build under Wine, alternately, $runs times each, medians
-(\`bash bench/win32_runner/run.sh --write\`; Google Benchmark has no mingw build). Wine runs the
-processor-bound code at native speed.
+(\`cmake --build --preset native --target win32-ratios\`, which runs
+\`bash bench/win32_runner/run.sh --write\`; Google Benchmark has no mingw build). Wine runs the
+processor-bound code at native speed; the C run time and the system calls are Wine's.
 
 - machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
-- compilers: $(g++ -dumpfullversion) (native), $(i686-w64-mingw32-g++-posix -dumpfullversion) (mingw-w64)
+- compilers: $(g++ -dumpfullversion) (native), $(i686-w64-mingw32-g++-posix -dumpfullversion) (mingw-w64,
+  $(sed -n 's/^set(QELKIT_WIN32_BASELINE "\(.*\)")$/\1/p' "$root/cmake/mingw32.toolchain.cmake"))
 - date: $(date -u +%Y-%m-%d)" "$table" "$end")
   if grep -qF "$begin" "$doc"; then
     awk -v b="$begin" -v e="$end" -v s="$section" '
