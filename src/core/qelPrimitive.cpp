@@ -136,7 +136,7 @@ QEL_RESULT QELAPI qel_wcscat2(uint16_t* dst, uint32_t dstBytes, const uint16_t* 
 
 QEL_RESULT QELAPI qel_memcmp(const void* a, uint32_t aSize, const void* b, uint32_t count) {
     if (aSize < count) return eqelLogicError;
-    return std::memcmp(a, b, count) == 0 ? eqelSucceeded : eqelFailed;
+    return qelkit::bytesEqual(a, b, count) ? eqelSucceeded : eqelFailed;
 }
 
 QEL_RESULT QELAPI qel_strcmp(const char* a, uint32_t aSize, const char* b, uint32_t count) {

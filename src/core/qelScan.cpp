@@ -61,7 +61,34 @@ __attribute__((no_sanitize("address"))) size_t terminatorWithin(const char* s, s
     return limit;
 }
 
+bool bytesEqual(const void* a, const void* b, size_t n) {
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    const auto same16 = [](const uint8_t* p, const uint8_t* q) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return _mm_cmpeq_epi8(u, v);
+    };
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i)
+            if (x[i] != y[i]) return false;
+        return true;
+    }
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i same = _mm_and_si128(_mm_and_si128(same16(x + i, y + i), same16(x + i + 16, y + i + 16)),
+                                           _mm_and_si128(same16(x + i + 32, y + i + 32), same16(x + i + 48, y + i + 48)));
+        if (_mm_movemask_epi8(same) != 0xFFFF) return false;
+    }
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(same16(x + i, y + i)) != 0xFFFF) return false;
+    // The last 16 bytes, overlapping what was compared already.
+    return i == n || _mm_movemask_epi8(same16(x + n - 16, y + n - 16)) == 0xFFFF;
+}
+
 #else
+
+bool bytesEqual(const void* a, const void* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
 size_t terminatorWithin(const char* s, size_t limit) {
     const void* end = limit ? std::memchr(s, 0, limit) : nullptr;

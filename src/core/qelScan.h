@@ -1,4 +1,4 @@
-// The library's own scan for a string's terminator.
+// The library's own scans of byte areas: a string's terminator, equality.
 #pragma once
 
 #include <cstddef>
@@ -11,5 +11,10 @@ namespace qelkit {
 // bytes of s are read only up to the first zero byte or the limit, whichever
 // comes first, as far as the page size can tell.
 size_t terminatorWithin(const char* s, size_t limit);
+
+// Whether the first n bytes of a and b agree: memcmp's test for equality,
+// on vector registers wherever the build has SSE2, for the same reason.
+// Unlike equalConstantTime, it stops at the first difference.
+bool bytesEqual(const void* a, const void* b, size_t n);
 
 }  // namespace qelkit

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/qelScan.h"
 #include "io/qelSJIS.h"
 #include "platform/platform.h"
 
@@ -249,7 +250,7 @@ QEL_RESULT QELAPI qelFileBinaryCompare(const char* path1, const char* path2) {
                 break;
             }
             // Equal sizes give equal counts; a file that changed meanwhile may not.
-            if (gotA != gotB || std::memcmp(bufA, bufB, gotA) != 0) {
+            if (gotA != gotB || !qelkit::bytesEqual(bufA, bufB, gotA)) {
                 result = eqelFailed;
                 break;
             }

@@ -1,4 +1,4 @@
-// The library's terminator scan against the plain walk.
+// The library's terminator scan and equality test against the plain loops.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +48,31 @@ TEST(Scan, TerminatorWithinAgreesWithTheWalk) {
     for (size_t skew = 0; skew < 16; ++skew)
         EXPECT_EQ(qelkit::terminatorWithin(area.data() + skew, 300), 300u) << "skew " << skew;
     EXPECT_EQ(qelkit::terminatorWithin(nullptr, 0), 0u);
+}
+
+// Every length up to a few blocks, both areas at every alignment, with one
+// byte changed at each place (first, last, inside, at block edges) or none.
+TEST(Scan, BytesEqualAgreesWithTheLoop) {
+    std::vector<uint8_t> x(200 + 16), y(200 + 16);
+    std::mt19937 rng(9);
+    for (size_t k = 0; k < x.size(); ++k) x[k] = y[k] = uint8_t(rng());
+    for (size_t skewA : {size_t(0), size_t(1), size_t(7), size_t(15)})
+        for (size_t skewB : {size_t(0), size_t(3), size_t(8)})
+            for (size_t n = 0; n <= 200; ++n) {
+                const uint8_t* a = x.data() + skewA;
+                uint8_t* b = y.data() + skewB;
+                // The same bytes at both places first.
+                std::memcpy(b, a, n);
+                ASSERT_TRUE(qelkit::bytesEqual(a, b, n)) << n;
+                for (size_t at = 0; at < n; ++at) {
+                    b[at] ^= 0x40;
+                    ASSERT_FALSE(qelkit::bytesEqual(a, b, n)) << "n " << n << " changed at " << at;
+                    // A difference behind the compared bytes does not count.
+                    ASSERT_TRUE(qelkit::bytesEqual(a, b, at)) << "n " << at;
+                    b[at] ^= 0x40;
+                }
+            }
+    EXPECT_TRUE(qelkit::bytesEqual(nullptr, nullptr, 0));
 }
 
 // A string or a limit that ends right in front of a page that cannot be
