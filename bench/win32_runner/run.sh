@@ -44,10 +44,22 @@ args=()
 [ -n "$filter" ] && args+=(--filter "$filter")
 # Wine reaches the same directory by its Unix path.
 [ -n "$dcf" ] && args=(--dcf "$work" "$dcf")
+native() { "$root/build/runner-native/win32_runner" "$@"; }
+win32() {
+  "$root/cmake/wine-run.sh" "$root/build/win32/wineprefix" "$root/build/runner-win32/win32_runner.exe" "$@" | tr -d '\r'
+}
+# The two builds take turns group by group (each with only its own inputs
+# set up), so that a change in the machine's load between turns moves both
+# sides of few rows rather than one side of all.
+groups=$(native --groups)
+[ -n "$dcf" ] && groups=all
 for ((i = 0; i < runs; ++i)); do
-  "$root/build/runner-native/win32_runner" "${args[@]}" >>"$work/native"
-  "$root/cmake/wine-run.sh" "$root/build/win32/wineprefix" "$root/build/runner-win32/win32_runner.exe" "${args[@]}" \
-    | tr -d '\r' >>"$work/win32"
+  for group in $groups; do
+    which=()
+    [ "$group" != all ] && which=(--group "$group")
+    native "${which[@]}" "${args[@]}" >>"$work/native"
+    win32 "${which[@]}" "${args[@]}" >>"$work/win32"
+  done
 done
 
 # The median of each row over the runs, both sides; the zlib rows, also
@@ -102,7 +114,7 @@ if [ "$write" = 1 ]; then
     "## 32-bit Windows beside native
 
 The library's side of the pairs above, built natively and for 32-bit Windows (mingw-w64) and run on
-the same machine, the Windows build under Wine, alternately, $runs times each, medians
+the same machine, the Windows build under Wine, the two taking turns group by group, $runs times each, medians
 (\`cmake --build --preset native --target win32-ratios\`, which runs
 \`bash bench/win32_runner/run.sh --write\`; Google Benchmark has no mingw build). Wine runs the
 processor-bound code at native speed; the C run time and the system calls are Wine's.

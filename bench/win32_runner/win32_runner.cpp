@@ -5,7 +5,7 @@
 // the ratio table, and bytes per second, the median of a few timed rounds.
 // zlib's rows are the 32-bit peer where one exists for that target.
 //
-//   win32_runner [--filter TEXT] [--rounds N] [--dcf DIRECTORY MIB]
+//   win32_runner [--filter TEXT] [--group NAME | --groups] [--rounds N] [--dcf DIRECTORY MIB]
 //
 // --dcf times qelFileToDCF and qelDCFToFile on a file of MIB mebibytes in
 // DIRECTORY (made once, removed at the end), instead of the in-memory rows.
@@ -631,34 +631,54 @@ int runDcf(const std::string& dir, uint64_t mebibytes) {
     return 0;
 }
 
+
+// The groups of rows, each with the setup its rows need; --group sets up and
+// runs one of them alone, so that the two builds can take turns group by
+// group while the machine's load changes.
+struct Group {
+    const char* name;
+    void (*add)();
+};
+const Group kGroups[] = {{"hashes", addHashes},  {"ciphers", addCiphers}, {"codecs", addCodecs},
+                         {"sorts", addSortsAndContainers}, {"table", addTable}, {"streams", addStreams},
+                         {"files", addFiles},    {"searches", addSearches}, {"regex", addRegex}};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string filter;
+    std::string filter, group;
     int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--filter" && i + 1 < argc) {
             filter = argv[++i];
+        } else if (arg == "--group" && i + 1 < argc) {
+            group = argv[++i];
+        } else if (arg == "--groups") {
+            for (const Group& g : kGroups) std::printf("%s\n", g.name);
+            return 0;
         } else if (arg == "--rounds" && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--dcf" && i + 2 < argc) {
             const std::string dir = argv[i + 1];
             return runDcf(dir, std::strtoull(argv[i + 2], nullptr, 10));
         } else {
-            std::fprintf(stderr, "usage: win32_runner [--filter TEXT] [--rounds N] [--dcf DIRECTORY MIB]\n");
+            std::fprintf(stderr,
+                         "usage: win32_runner [--filter TEXT] [--group NAME | --groups] [--rounds N] "
+                         "[--dcf DIRECTORY MIB]\n");
             return 2;
         }
     }
-    addHashes();
-    addCiphers();
-    addCodecs();
-    addSortsAndContainers();
-    addTable();
-    addStreams();
-    addFiles();
-    addSearches();
-    addRegex();
+    bool known = group.empty();
+    for (const Group& g : kGroups) {
+        if (!group.empty() && group != g.name) continue;
+        known = true;
+        g.add();
+    }
+    if (!known) {
+        std::fprintf(stderr, "no group %s (--groups lists them)\n", group.c_str());
+        return 2;
+    }
     for (const auto& op : operations) {
         if (!filter.empty() && op.name.find(filter) == std::string::npos) continue;
         std::printf("%s\t%.0f\n", op.name.c_str(), throughput(op, rounds));
