@@ -114,8 +114,8 @@ if [ "$write" = 1 ]; then
     "## 32-bit Windows beside native
 
 The library's side of the pairs above, built natively and for 32-bit Windows (mingw-w64) and run on
-the same machine, the Windows build under Wine, the two taking turns group by group, $runs times each, medians
-(\`cmake --build --preset native --target win32-ratios\`, which runs
+the same machine, the Windows build under Wine, the two taking turns group by group, $runs times
+each, medians (\`cmake --build --preset native --target win32-ratios\`, which runs
 \`bash bench/win32_runner/run.sh --write\`; Google Benchmark has no mingw build). Wine runs the
 processor-bound code at native speed; the C run time and the system calls are Wine's.
 
