@@ -174,33 +174,37 @@ inline Entry* findNumber(const Table* t, QEL_ST_DATA key, uint32_t b) {
 
 // ---- the index
 
-// A slot holds an entry's stored hash and its address. The address's low bit
-// (entries are blocks of pointer alignment, so it is free) says that another
-// slot holds the same hash. A lookup that meets such a slot cannot tell from
-// the index alone which entry the chain would give first (equal keys added
-// with st_add_direct, a type whose compare calls different key words equal, a
-// key inserted again after st_delete_safe marked its entry, and the order of
-// such entries turns over at every rehash), so it walks the chain. Every
-// other lookup meets at most one slot of its hash, which is then the one
-// entry the chain walk would compare the key with: the index gives the same
-// answer after the same calls of the type's functions.
-struct Slot {
-    uint32_t hash;
-    uintptr_t link;  // the entry's address | kShared; 0 in a free slot
-};
+// Each slot is a tag and a link, kept in two arrays of one block: the tags
+// alone are searched, and they are small enough to stay in the cache for
+// tables the entries themselves have long outgrown (a miss, and the search
+// that comes before every new entry, reads nothing else). A tag is the
+// entry's stored hash, 0 marks a free slot, and hashes 0 and 1 both have
+// tag 1 (their entries' stored hashes tell them apart). A link is the
+// entry's address; its low bit (entries are blocks of pointer alignment, so
+// it is free) says that another slot holds the same hash. A lookup that
+// meets such a slot cannot tell from the index alone which entry the chain
+// would give first (equal keys added with st_add_direct, a type whose
+// compare calls different key words equal, a key inserted again after
+// st_delete_safe marked its entry; and the order of such entries turns over
+// at every rehash), so it walks the chain. Every other lookup meets at most
+// one slot of its hash, which is then the one entry the chain walk would
+// compare the key with: the index gives the same answer after the same calls
+// of the type's functions.
 constexpr uintptr_t kShared = 1;
 static_assert(alignof(Entry) >= 2, "an entry's address has its low bit free");
 
 inline Entry* entryOf(uintptr_t link) { return reinterpret_cast<Entry*>(link & ~kShared); }
+inline uint32_t tagOf(uint32_t hash) { return hash > 1 ? hash : 1; }
 
 // 2^bits slots, no more than three quarters of them taken, so that a search
-// soon meets a free slot. Linear probing from the top bits of the hash times
+// soon meets a free slot. Linear probing from the top bits of the tag times
 // 2^32 / phi: hashes that differ little (consecutive numbers, numbers alike
 // in their low bits) still spread. Every taken slot is reached from its home
 // slot through taken slots only, so a free slot ends a search, and all slots
 // of one hash lie in the run of taken slots from their common home.
 struct Index {
-    Slot* slots;  // null: no index, the chains answer alone
+    uint32_t* tags;  // null: no index, the chains answer alone
+    uintptr_t* links;
     uint32_t bits;
     uint32_t used;
     // The chains hold entries the index has not got: memory for it ran out
@@ -218,8 +222,9 @@ inline Index& indexOf(Table* t) { return reinterpret_cast<Block*>(t)->index; }
 inline const Index& indexOf(const Table* t) { return reinterpret_cast<const Block*>(t)->index; }
 
 constexpr uint32_t kMinBits = 4, kMaxBits = 31;
+constexpr size_t kSlotBytes = sizeof(uint32_t) + sizeof(uintptr_t);
 
-inline uint32_t homeOf(uint32_t hash, uint32_t bits) { return (hash * 0x9E3779B9u) >> (32 - bits); }
+inline uint32_t homeOf(uint32_t tag, uint32_t bits) { return (tag * 0x9E3779B9u) >> (32 - bits); }
 inline uint32_t maskOf(uint32_t bits) { return (uint32_t(1) << bits) - 1; }
 inline uint32_t limitOf(uint32_t bits) { return (uint32_t(1) << bits) / 4 * 3; }
 
@@ -230,53 +235,64 @@ uint32_t bitsFor(uint32_t n) {
     return bits;
 }
 
-Slot* allocateSlots(uint32_t bits) {
-    if (bits > kMaxBits || (size_t(1) << bits) > SIZE_MAX / sizeof(Slot)) return nullptr;
-    return static_cast<Slot*>(allocateZeroed((size_t(1) << bits) * sizeof(Slot)));
+// A zeroed index of 2^bits slots, or one with null tags.
+Index allocateIndex(uint32_t bits) {
+    if (bits > kMaxBits || (size_t(1) << bits) > SIZE_MAX / kSlotBytes) return {};
+    const size_t count = size_t(1) << bits;
+    auto* tags = static_cast<uint32_t*>(allocateZeroed(count * kSlotBytes));
+    if (tags == nullptr) return {};
+    // count * 4 bytes of tags keep the links aligned, count being at least 16.
+    return {tags, reinterpret_cast<uintptr_t*>(tags + count), bits, 0, false};
 }
 
 void dropIndex(Index& x) {
-    qelkit::heapFree(x.slots);
-    x = {nullptr, 0, 0, true};
+    qelkit::heapFree(x.tags);
+    x = {nullptr, nullptr, 0, 0, true};
+}
+
+// Whether slot i holds the hash of tag (which a tag of 1 cannot tell alone).
+inline bool holds(const Index& x, uint32_t i, uint32_t tag, uint32_t hash) {
+    return x.tags[i] == tag && (tag != 1 || entryOf(x.links[i])->mHash == hash);
 }
 
 // Puts a pair into the first free slot from its home, marking it and every
 // slot of the same hash on the way as shared. There is room.
 void place(Index& x, uint32_t hash, uintptr_t link) {
-    const uint32_t mask = maskOf(x.bits);
-    uint32_t i = homeOf(hash, x.bits);
-    for (; x.slots[i].link != 0; i = (i + 1) & mask) {
-        if (x.slots[i].hash == hash) {
-            x.slots[i].link |= kShared;
+    const uint32_t mask = maskOf(x.bits), tag = tagOf(hash);
+    uint32_t i = homeOf(tag, x.bits);
+    for (; x.tags[i] != 0; i = (i + 1) & mask) {
+        if (holds(x, i, tag, hash)) {
+            x.links[i] |= kShared;
             link |= kShared;
         }
     }
-    x.slots[i] = {hash, link};
+    x.tags[i] = tag;
+    x.links[i] = link;
     ++x.used;
 }
 
 // Doubles the index; the pairs keep their marks, which stay true. Without
 // memory the index is given up and the chains answer alone.
 bool grow(Index& x) {
-    const uint32_t bits = x.bits + 1;
-    Slot* slots = allocateSlots(bits);
-    if (slots == nullptr) {
+    Index y = allocateIndex(x.bits + 1);
+    if (y.tags == nullptr) {
         dropIndex(x);
         return false;
     }
-    const uint32_t mask = maskOf(bits), oldCount = uint32_t(1) << x.bits;
+    const uint32_t mask = maskOf(y.bits), oldCount = uint32_t(1) << x.bits;
     // With homes from the top bits, old slot order is nearly new slot order:
-    // the writes go along the new array rather than all over it.
+    // the writes go along the new arrays rather than all over them.
     for (uint32_t j = 0; j < oldCount; ++j) {
-        const Slot s = x.slots[j];
-        if (s.link == 0) continue;
-        uint32_t i = homeOf(s.hash, bits);
-        while (slots[i].link != 0) i = (i + 1) & mask;
-        slots[i] = s;
+        const uint32_t tag = x.tags[j];
+        if (tag == 0) continue;
+        uint32_t i = homeOf(tag, y.bits);
+        while (y.tags[i] != 0) i = (i + 1) & mask;
+        y.tags[i] = tag;
+        y.links[i] = x.links[j];
     }
-    qelkit::heapFree(x.slots);
-    x.slots = slots;
-    x.bits = bits;
+    y.used = x.used;
+    qelkit::heapFree(x.tags);
+    x = y;
     return true;
 }
 
@@ -285,10 +301,9 @@ bool makeRoom(Index& x) { return x.used < limitOf(x.bits) || grow(x); }
 // Builds an index given up earlier from the chains, or leaves it given up.
 void rebuild(Table* t) {
     Index& x = indexOf(t);
-    const uint32_t bits = bitsFor(uint32_t(t->mNumEntries > 0 ? t->mNumEntries : 0));
-    Slot* slots = allocateSlots(bits);
-    if (slots == nullptr) return;
-    x = {slots, bits, 0, false};
+    const Index y = allocateIndex(bitsFor(uint32_t(t->mNumEntries > 0 ? t->mNumEntries : 0)));
+    if (y.tags == nullptr) return;
+    x = y;
     // Marked entries are linked but not counted: the index may still grow.
     for (int32_t i = 0; i < t->mNumBins; ++i) {
         for (Entry* e = t->mBins[i]; e != nullptr; e = e->mNext) {
@@ -301,17 +316,16 @@ void rebuild(Table* t) {
 // Takes an entry just linked into its chain into the index.
 void indexAdd(Table* t, Entry* e) {
     Index& x = indexOf(t);
-    if (x.slots == nullptr) {
+    if (x.tags == nullptr) {
         if (x.stale) {
             rebuild(t);  // which finds the entry in its chain
             return;
         }
-        x.slots = allocateSlots(kMinBits);
-        if (x.slots == nullptr) {
+        x = allocateIndex(kMinBits);
+        if (x.tags == nullptr) {
             x.stale = true;
             return;
         }
-        x.bits = kMinBits;
     } else if (!makeRoom(x)) {
         return;
     }
@@ -323,15 +337,15 @@ void indexAdd(Table* t, Entry* e) {
 // gap; if one slot of its hash is left, that one is no longer shared.
 void indexRemove(Table* t, const Entry* e) {
     Index& x = indexOf(t);
-    if (x.slots == nullptr) return;
-    const uint32_t mask = maskOf(x.bits), hash = e->mHash, none = ~uint32_t(0);
+    if (x.tags == nullptr) return;
+    const uint32_t mask = maskOf(x.bits), hash = e->mHash, tag = tagOf(hash), none = ~uint32_t(0);
     uint32_t at = none, other = none, others = 0;
-    for (uint32_t i = homeOf(hash, x.bits); x.slots[i].link != 0; i = (i + 1) & mask) {
-        const Slot& s = x.slots[i];
-        if (entryOf(s.link) == e) {
+    for (uint32_t i = homeOf(tag, x.bits); x.tags[i] != 0; i = (i + 1) & mask) {
+        if (x.tags[i] != tag) continue;
+        if (entryOf(x.links[i]) == e) {
             at = i;
-            if ((s.link & kShared) == 0) break;  // no other slot has its hash
-        } else if (s.hash == hash) {
+            if ((x.links[i] & kShared) == 0) break;  // no other slot has its hash
+        } else if (holds(x, i, tag, hash)) {
             other = i;
             ++others;
         }
@@ -341,17 +355,19 @@ void indexRemove(Table* t, const Entry* e) {
         dropIndex(x);
         return;
     }
-    if (others == 1) x.slots[other].link &= ~kShared;
+    if (others == 1) x.links[other] &= ~kShared;
     uint32_t gap = at;
-    for (uint32_t j = (gap + 1) & mask; x.slots[j].link != 0; j = (j + 1) & mask) {
+    for (uint32_t j = (gap + 1) & mask; x.tags[j] != 0; j = (j + 1) & mask) {
         // Slot j may move to the gap when its home is not after the gap.
-        const uint32_t home = homeOf(x.slots[j].hash, x.bits);
+        const uint32_t home = homeOf(x.tags[j], x.bits);
         if (((j - home) & mask) >= ((j - gap) & mask)) {
-            x.slots[gap] = x.slots[j];
+            x.tags[gap] = x.tags[j];
+            x.links[gap] = x.links[j];
             gap = j;
         }
     }
-    x.slots[gap] = {0, 0};
+    x.tags[gap] = 0;
+    x.links[gap] = 0;
     --x.used;
 }
 
@@ -360,18 +376,19 @@ void indexRemove(Table* t, const Entry* e) {
 // key). walk is set, and null returned, when the chain must decide.
 template <class Same>
 inline Entry* probe(const Index& x, uint32_t hash, Same same, bool& walk) {
-    const uint32_t mask = maskOf(x.bits);
-    for (uint32_t i = homeOf(hash, x.bits);; i = (i + 1) & mask) {
-        const Slot s = x.slots[i];
-        if (s.link == 0) return nullptr;
-        if (s.hash == hash) {
-            if ((s.link & kShared) != 0) {
-                walk = true;
-                return nullptr;
-            }
-            Entry* e = entryOf(s.link);
-            return same(e->mKey) ? e : nullptr;
+    const uint32_t mask = maskOf(x.bits), want = tagOf(hash);
+    for (uint32_t i = homeOf(want, x.bits);; i = (i + 1) & mask) {
+        const uint32_t tag = x.tags[i];
+        if (tag == 0) return nullptr;
+        if (tag != want) continue;
+        const uintptr_t link = x.links[i];
+        Entry* e = entryOf(link);
+        if (want == 1 && e->mHash != hash) continue;
+        if ((link & kShared) != 0) {
+            walk = true;
+            return nullptr;
         }
+        return same(e->mKey) ? e : nullptr;
     }
 }
 
@@ -382,7 +399,7 @@ inline Entry* probe(const Index& x, uint32_t hash, Same same, bool& walk) {
 inline Entry* findNumberKey(const Table* t, QEL_ST_DATA key) {
     const Index& x = indexOf(t);
     const uint32_t hash = uint32_t(key);
-    if (x.slots != nullptr) {
+    if (x.tags != nullptr) {
         bool walk = false;
         Entry* e = probe(x, hash, [key](QEL_ST_DATA stored) { return stored == key; }, walk);
         if (!walk) return e;
@@ -394,7 +411,7 @@ inline Entry* findNumberKey(const Table* t, QEL_ST_DATA key) {
 // hash and compare functions, strcmp) are what the number search avoids.
 [[gnu::noinline]] Entry* findKey(const Table* t, QEL_ST_DATA key, uint32_t hash) {
     const Index& x = indexOf(t);
-    if (x.slots != nullptr) {
+    if (x.tags != nullptr) {
         bool walk = false;
         Entry* e = probe(x, hash, [t, key](QEL_ST_DATA stored) { return sameKey(t, key, stored); }, walk);
         if (!walk) return e;
@@ -511,16 +528,18 @@ void freeChains(Entry** bins, int32_t count) {
     forEachEntry(bins, count, [](Entry* e) { qelkit::heapFree(e); });
 }
 
-// The words of a slot array once its slots are no longer needed.
-inline uintptr_t wordAt(const Slot* slots, uint32_t i) {
+// The words of an index's block once its slots are no longer needed.
+inline uintptr_t wordAt(const void* block, uint32_t i) {
     uintptr_t w;
-    std::memcpy(&w, reinterpret_cast<const unsigned char*>(slots) + size_t(i) * sizeof w, sizeof w);
+    std::memcpy(&w, static_cast<const unsigned char*>(block) + size_t(i) * sizeof w, sizeof w);
     return w;
 }
-inline void setWordAt(Slot* slots, uint32_t i, uintptr_t w) {
-    std::memcpy(reinterpret_cast<unsigned char*>(slots) + size_t(i) * sizeof w, &w, sizeof w);
+inline void setWordAt(void* block, uint32_t i, uintptr_t w) {
+    std::memcpy(static_cast<unsigned char*>(block) + size_t(i) * sizeof w, &w, sizeof w);
 }
-static_assert(sizeof(Slot) >= 2 * sizeof(uintptr_t), "a slot array holds twice as many words as slots");
+// Three quarters of the slots at most are taken, and two words for each
+// fit in the block.
+static_assert(2 * 3 * sizeof(uintptr_t) <= 4 * kSlotBytes, "an index's block holds two words per entry");
 
 // Releases every entry and the index. The index lists the entries, so no
 // load waits for another to learn the next; and they go back in the order
@@ -528,29 +547,29 @@ static_assert(sizeof(Slot) >= 2 * sizeof(uintptr_t), "a slot array holds twice a
 // each freed block and merges freed neighbours later (glibc when a large
 // block is next asked for, walking the blocks in the order they were
 // freed): in address order both go along memory instead of waiting on it
-// for every block. The sort takes no memory of its own: the slot array has
-// room for two words per slot, the addresses are packed at its start and
-// sorted by their offsets from the lowest, kDigit bits at a time, back and
-// forth between that run and the next.
+// for every block. The sort takes no memory of its own: the addresses are
+// packed at the start of the index's block and sorted by their offsets from
+// the lowest, kDigit bits at a time, back and forth between that run and the
+// next.
 void freeEntries(Table* t) {
     Index& x = indexOf(t);
-    if (x.slots == nullptr) {
+    if (x.tags == nullptr) {
         freeChains(t->mBins, t->mNumBins);
         return;
     }
-    Slot* const slots = x.slots;
+    void* const block = x.tags;
     const uint32_t count = uint32_t(1) << x.bits;
     uint32_t n = 0;
     uintptr_t low = UINTPTR_MAX;
     for (uint32_t i = 0; i < count; ++i) {
-        const uintptr_t link = slots[i].link;
+        const uintptr_t link = x.links[i];
         if (link == 0) continue;
         const uintptr_t address = link & ~kShared;
         low = address < low ? address : low;
-        setWordAt(slots, n++, address);  // never beyond slot i's own words
+        setWordAt(block, n++, address);  // never beyond the links still to be read
     }
     uintptr_t spread = 0;
-    for (uint32_t k = 0; k < n; ++k) spread |= wordAt(slots, k) - low;
+    for (uint32_t k = 0; k < n; ++k) spread |= wordAt(block, k) - low;
     const int zeros = spread == 0 ? 0 : std::countr_zero(spread);
     const int top = std::bit_width(spread);
     constexpr int kDigit = 11;
@@ -558,20 +577,20 @@ void freeEntries(Table* t) {
     uint32_t from = 0, to = n;
     for (int shift = zeros; shift < top; shift += kDigit) {
         uint32_t start[kValues] = {};
-        for (uint32_t k = 0; k < n; ++k) ++start[((wordAt(slots, from + k) - low) >> shift) & (kValues - 1)];
+        for (uint32_t k = 0; k < n; ++k) ++start[((wordAt(block, from + k) - low) >> shift) & (kValues - 1)];
         for (uint32_t v = 0, at = to; v < kValues; ++v) {
             const uint32_t size = start[v];
             start[v] = at;
             at += size;
         }
         for (uint32_t k = 0; k < n; ++k) {
-            const uintptr_t address = wordAt(slots, from + k);
-            setWordAt(slots, start[((address - low) >> shift) & (kValues - 1)]++, address);
+            const uintptr_t address = wordAt(block, from + k);
+            setWordAt(block, start[((address - low) >> shift) & (kValues - 1)]++, address);
         }
         std::swap(from, to);
     }
-    for (uint32_t k = 0; k < n; ++k) qelkit::heapFree(reinterpret_cast<Entry*>(wordAt(slots, from + k)));
-    qelkit::heapFree(slots);
+    for (uint32_t k = 0; k < n; ++k) qelkit::heapFree(reinterpret_cast<Entry*>(wordAt(block, from + k)));
+    qelkit::heapFree(block);
     x = {};
 }
 
@@ -588,7 +607,7 @@ IndexState indexState(const QEL_ST_TABLE* t) {
     std::vector<const Entry*> linked;
     for (int32_t i = 0; i < t->mNumBins; ++i)
         for (const Entry* e = t->mBins[i]; e != nullptr; e = e->mNext) linked.push_back(e);
-    if (x.slots == nullptr) {
+    if (x.tags == nullptr) {
         if (x.stale) return IndexState::kNone;
         return linked.empty() ? IndexState::kInStep : IndexState::kOutOfStep;
     }
@@ -598,24 +617,23 @@ IndexState indexState(const QEL_ST_TABLE* t) {
     std::vector<uint32_t> hashes;
     const uint32_t count = uint32_t(1) << x.bits, mask = maskOf(x.bits);
     for (uint32_t i = 0; i < count; ++i) {
-        const Slot& s = x.slots[i];
-        if (s.link == 0) continue;
-        const Entry* e = entryOf(s.link);
-        if (!std::binary_search(linked.begin(), linked.end(), e) || e->mHash != s.hash)
+        if ((x.tags[i] == 0) != (x.links[i] == 0)) return IndexState::kOutOfStep;
+        if (x.tags[i] == 0) continue;
+        const Entry* e = entryOf(x.links[i]);
+        if (!std::binary_search(linked.begin(), linked.end(), e) || tagOf(e->mHash) != x.tags[i])
             return IndexState::kOutOfStep;
-        for (uint32_t j = homeOf(s.hash, x.bits); j != i; j = (j + 1) & mask)
-            if (x.slots[j].link == 0) return IndexState::kOutOfStep;  // out of its search's reach
+        for (uint32_t j = homeOf(x.tags[i], x.bits); j != i; j = (j + 1) & mask)
+            if (x.tags[j] == 0) return IndexState::kOutOfStep;  // out of its search's reach
         indexed.push_back(e);
-        hashes.push_back(s.hash);
+        hashes.push_back(e->mHash);
     }
     std::sort(indexed.begin(), indexed.end());
     if (std::adjacent_find(indexed.begin(), indexed.end()) != indexed.end()) return IndexState::kOutOfStep;
     std::sort(hashes.begin(), hashes.end());
     for (uint32_t i = 0; i < count; ++i) {
-        const Slot& s = x.slots[i];
-        if (s.link == 0) continue;
-        const auto run = std::equal_range(hashes.begin(), hashes.end(), s.hash);
-        if (((s.link & kShared) != 0) != (run.second - run.first > 1)) return IndexState::kOutOfStep;
+        if (x.tags[i] == 0) continue;
+        const auto run = std::equal_range(hashes.begin(), hashes.end(), entryOf(x.links[i])->mHash);
+        if (((x.links[i] & kShared) != 0) != (run.second - run.first > 1)) return IndexState::kOutOfStep;
     }
     return IndexState::kInStep;
 }
@@ -774,11 +792,9 @@ QEL_ST_TABLE* QELCAPI st_copy(const QEL_ST_TABLE* table) {
     }
     // The copy's index has room for every entry from the start.
     const Index& from = indexOf(table);
-    const uint32_t bits = bitsFor(from.slots != nullptr ? from.used : uint32_t(table->mNumEntries > 0 ? table->mNumEntries : 0));
-    x.slots = allocateSlots(bits);
-    x.bits = bits;
+    x = allocateIndex(bitsFor(from.tags != nullptr ? from.used : uint32_t(table->mNumEntries > 0 ? table->mNumEntries : 0)));
     auto copyChains = [&] {
-        if (x.slots == nullptr) return false;
+        if (x.tags == nullptr) return false;
         for (int32_t i = 0; i < table->mNumBins; ++i) {
             for (const Entry* e = table->mBins[i]; e != nullptr; e = e->mNext) {
                 auto* copy = static_cast<Entry*>(qelkit::heapMalloc(sizeof(Entry)));
@@ -794,7 +810,7 @@ QEL_ST_TABLE* QELCAPI st_copy(const QEL_ST_TABLE* table) {
     };
     if (!copyChains()) {
         freeChains(t->mBins, t->mNumBins);
-        qelkit::heapFree(x.slots);
+        qelkit::heapFree(x.tags);
         qelkit::heapFree(t->mBins);
         qelkit::heapFree(block);
         return nullptr;
