@@ -77,15 +77,19 @@ int32_t QELCALLBACK looseStep(QEL_ST_DATA key, QEL_ST_DATA record, QEL_ST_DATA a
     const uint32_t r = uint32_t(record ^ w.rule) % 7;
     if (r == 0) return ST_DELETE;
     if (r == 1) {
+        // The first unmarked entry of an equal key is marked: this one or,
+        // with equal keys in the chain, another.
         QEL_ST_DATA k = key, rec = 0;
-        check(st_delete_safe(w.table, &k, &rec, kMarker) == 1 && rec == record);
+        check(st_delete_safe(w.table, &k, &rec, kMarker) == 1);
     }
     return r == 2 && (w.rule & 0x80) ? ST_STOP : ST_CONTINUE;
 }
 
 void looseTableStep(QEL_ST_TABLE* t, Input& in) {
     const uint8_t op = in.byte();
-    QEL_ST_DATA key = in.word() % 1024, record = in.word();
+    // Records below the marker: st_cleanup_safe removes every entry whose
+    // record is the marker, marked or not.
+    QEL_ST_DATA key = in.word() % 1024, record = in.word() % kMarker;
     switch (op % 8) {
     case 0:
     case 1: {
