@@ -692,6 +692,8 @@ int32_t QELCAPI st_lookup(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA* pRe
 int32_t QELCAPI st_insert(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA record) {
     // The type's hash function is called once per insert.
     const uint32_t hash = hashOf(table, key);
+    // A new key's entry goes to the head of its bin: ask for the bin while
+    // the index is searched.
     __builtin_prefetch(&table->mBins[binOf(table, hash)]);
     Entry* e = find(table, key, hash);
     if (e != nullptr) {
