@@ -1,5 +1,5 @@
 // Operation sequences on the queue, the stack, the circular memory stream,
-// the st_ table, the binary search tree and the string, read from the input
+// two st_ tables, the binary search tree and the string, read from the input
 // and checked step by step against standard-library models. Any disagreement
 // aborts.
 #include <qelkit/qelkit.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "containers/qelHashTable.h"
 
 namespace {
 
@@ -38,6 +40,100 @@ int32_t QELCALLBACK compareInts(const void* a, const void* b) {
     return (x > y) - (x < y);
 }
 
+// A second st_ table whose keys are equal when they agree but for their low
+// two bits, with 13 hashes in all: equal keys with different words, keys of
+// one hash that differ, duplicates from st_add_direct and marked entries
+// all meet in its chains. Its answers are checked against a walk of those
+// chains, as a caller may make one, and its index against the chains.
+uint32_t QELCALLBACK looseHash(QEL_ST_DATA key) { return uint32_t(key >> 2) % 13; }
+int32_t QELCALLBACK looseCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return (a >> 2) != (b >> 2); }
+const QEL_ST_HASH_TYPE kLoose = {looseCompare, looseHash};
+constexpr QEL_ST_DATA kMarker = 0xFFFF;  // equal to no key below 1024
+
+bool looseSame(QEL_ST_DATA a, QEL_ST_DATA b) { return a == b || looseCompare(a, b) == 0; }
+
+// The entry a lookup or an insert must find, and the one a deletion takes
+// (which looks at no hash; the safe one passes over marked entries).
+QEL_ST_ENTRY* chainFind(const QEL_ST_TABLE* t, QEL_ST_DATA key) {
+    const uint32_t h = looseHash(key);
+    for (QEL_ST_ENTRY* e = t->mBins[h % uint32_t(t->mNumBins)]; e != nullptr; e = e->mNext)
+        if (e->mHash == h && looseSame(key, e->mKey)) return e;
+    return nullptr;
+}
+QEL_ST_ENTRY* chainFindToDelete(const QEL_ST_TABLE* t, QEL_ST_DATA key, bool safe) {
+    for (QEL_ST_ENTRY* e = t->mBins[looseHash(key) % uint32_t(t->mNumBins)]; e != nullptr; e = e->mNext)
+        if (!(safe && e->mKey == kMarker) && looseSame(key, e->mKey)) return e;
+    return nullptr;
+}
+
+struct LooseWalk {
+    QEL_ST_TABLE* table;
+    uint8_t rule;
+};
+
+int32_t QELCALLBACK looseStep(QEL_ST_DATA key, QEL_ST_DATA record, QEL_ST_DATA arg) {
+    LooseWalk& w = *reinterpret_cast<LooseWalk*>(arg);
+    if (key == kMarker) return ST_CONTINUE;
+    const uint32_t r = uint32_t(record ^ w.rule) % 7;
+    if (r == 0) return ST_DELETE;
+    if (r == 1) {
+        // The first unmarked entry of an equal key is marked: this one or,
+        // with equal keys in the chain, another.
+        QEL_ST_DATA k = key, rec = 0;
+        check(st_delete_safe(w.table, &k, &rec, kMarker) == 1);
+    }
+    return r == 2 && (w.rule & 0x80) ? ST_STOP : ST_CONTINUE;
+}
+
+void looseTableStep(QEL_ST_TABLE* t, Input& in) {
+    const uint8_t op = in.byte();
+    // Records below the marker: st_cleanup_safe removes every entry whose
+    // record is the marker, marked or not.
+    QEL_ST_DATA key = in.word() % 1024, record = in.word() % kMarker;
+    switch (op % 8) {
+    case 0:
+    case 1: {
+        QEL_ST_ENTRY* e = chainFind(t, key);
+        check(st_insert(t, key, record) == (e != nullptr ? 1 : 0));
+        if (e != nullptr) check(e->mRecord == record);
+        break;
+    }
+    case 2:
+        st_add_direct(t, key, record);
+        break;
+    case 3: {
+        const QEL_ST_ENTRY* e = chainFind(t, key);
+        QEL_ST_DATA r = 0;
+        check(st_lookup(t, key, &r) == (e != nullptr ? 1 : 0));
+        if (e != nullptr) check(r == e->mRecord);
+        break;
+    }
+    case 4:
+    case 5: {
+        const bool safe = op % 8 == 5;
+        const QEL_ST_ENTRY* e = chainFindToDelete(t, key, safe);
+        const QEL_ST_DATA stored = e != nullptr ? e->mKey : 0, kept = e != nullptr ? e->mRecord : 0;
+        QEL_ST_DATA r = 0;
+        check((safe ? st_delete_safe(t, &key, &r, kMarker) : st_delete(t, &key, &r)) == (e != nullptr ? 1 : 0));
+        if (e != nullptr) check(key == stored && r == kept);
+        break;
+    }
+    case 6:
+        st_cleanup_safe(t, kMarker);
+        break;
+    default: {
+        LooseWalk w{t, op};
+        st_foreach(t, looseStep, reinterpret_cast<QEL_ST_DATA>(&w));
+        break;
+    }
+    }
+    int32_t unmarked = 0;
+    for (int32_t i = 0; i < t->mNumBins; ++i)
+        for (const QEL_ST_ENTRY* e = t->mBins[i]; e != nullptr; e = e->mNext) unmarked += e->mKey != kMarker;
+    check(t->mNumEntries == unmarked);
+    check(qelkit::st::indexState(t) == qelkit::st::IndexState::kInStep);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,9 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QEL_STACK* stack = qelAllocStack(1 + in.byte() % 5, elementSize);
     QEL_CIRCULARMEMORYSTREAM* ring = qelAllocCircularMemoryStream(1 + in.byte() % 64);
     QEL_ST_TABLE* table = st_init_numtable_with_size(in.byte() % 40);
+    QEL_ST_TABLE* loose = st_init_table(&kLoose);
     QEL_2TREE_ROOT* tree = qelAlloc2TreeRoot(4, 1 + in.byte() % 8, compareInts, 0);
     QEL_STRING* string = qelAllocString(in.byte() % 16);
-    check(queue && stack && ring && table && tree && string);
+    check(queue && stack && ring && table && loose && tree && string);
 
     std::deque<std::vector<uint8_t>> queueModel;
     std::vector<std::vector<uint8_t>> stackModel;
@@ -162,6 +259,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             treeModel.erase(key);
             break;
         }
+        case 11:
+            looseTableStep(loose, in);
+            break;
         case 12: {
             // The text is new bytes, or (with the top bit) a piece of the
             // string's own text, which may move while the string grows.
@@ -249,6 +349,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qelFreeQueue(&queue);
     qelFreeStack(&stack);
     qelFreeCircularMemoryStream(&ring);
+    QEL_ST_TABLE* copy = st_copy(loose);
+    check(copy != nullptr && qelkit::st::indexState(copy) == qelkit::st::IndexState::kInStep);
+    st_free_table(copy);
+    st_free_table(loose);
     st_free_table(table);
     qelFree2TreeRoot(&tree);
     qelFreeString(&string);

@@ -434,13 +434,20 @@ typedef int32_t(QELCALLBACK *QEL_ST_FOREACH_FUNCTION)(QEL_ST_DATA key, QEL_ST_DA
  * string tables take the key as a pointer to zero-terminated text (neither
  * keys nor records are ever freed by the table).
  *
+ * Callers may read mBins and walk the chains; the entries stay where they
+ * are until they are deleted. A table is made only by st_init_* or st_copy:
+ * the record they return is the start of a larger block of the table's own.
+ *
  * Running out of memory never leaves a table damaged or changed:
  * - the st_init_* functions return null, and so does st_copy, having
  *   released whatever it had copied;
  * - st_insert of a new key and st_add_direct add nothing: mNumEntries stays
  *   as it was (st_insert returns 0 then too, so compare mNumEntries);
  * - a rehash that cannot get its new bins is skipped: the entry goes into the
- *   present bins, which stay correct, only longer.
+ *   present bins, which stay correct, only longer;
+ * - the table's private index of its entries, which lookups use, is given up
+ *   when it cannot grow: the table answers from its chains alone, exactly as
+ *   before, until a later entry builds the index again.
  * The other functions never allocate.
  * A size of 1,073,741,824 or more has no bin count: st_init_*_with_size null.
  */

@@ -1,9 +1,12 @@
 // The st_ hash table: return values, bin counts, rehash, the walk and its
-// answers, the safe delete, copies, and out-of-memory behaviour.
+// answers, the safe delete, copies, out-of-memory behaviour, and the private
+// index that must answer exactly as the chains do.
 #include <gtest/gtest.h>
 #include <qelkit/qelkit.h>
 
 #include <qeltest.h>
+
+#include "containers/qelHashTable.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -382,6 +385,301 @@ TEST(HashTable, RandomOperationsMatchTheModels) {
         st_free_table(c);
         st_free_table(t);
     }
+}
+
+// ---- the index against the chains
+
+// Hash types whose calls are counted, so that a test can see that answering
+// from the index calls them exactly as the chain walk does.
+int gHashCalls = 0, gCompareCalls = 0;
+
+// Keys are equal when they agree but for their low three bits: equal keys
+// with different words, as a caller's type may have. Only 4096 hashes for
+// all classes, so different keys share hashes too.
+uint32_t looseHashOf(QEL_ST_DATA key) { return (uint32_t(key >> 3) * 0x9E3779B1u) >> 20; }
+int32_t looseCompareOf(QEL_ST_DATA a, QEL_ST_DATA b) { return (a >> 3) != (b >> 3); }
+uint32_t QELCALLBACK looseHash(QEL_ST_DATA key) { return ++gHashCalls, looseHashOf(key); }
+int32_t QELCALLBACK looseCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return ++gCompareCalls, looseCompareOf(a, b); }
+const QEL_ST_HASH_TYPE kLoose = {looseCompare, looseHash};
+
+// Every key the same hash: one chain, every slot shared.
+uint32_t constantHashOf(QEL_ST_DATA) { return 7; }
+int32_t constantCompareOf(QEL_ST_DATA a, QEL_ST_DATA b) { return a != b; }
+uint32_t QELCALLBACK constantHash(QEL_ST_DATA key) { return ++gHashCalls, constantHashOf(key); }
+int32_t QELCALLBACK constantCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return ++gCompareCalls, constantCompareOf(a, b); }
+const QEL_ST_HASH_TYPE kConstant = {constantCompare, constantHash};
+
+// A table's type as the oracle calls it, without counting.
+struct Oracle {
+    uint32_t (*hash)(QEL_ST_DATA);
+    int32_t (*compare)(QEL_ST_DATA, QEL_ST_DATA);
+    bool counted;
+
+    static uint32_t numberHash(QEL_ST_DATA key) { return uint32_t(key); }
+    static int32_t numberCompare(QEL_ST_DATA a, QEL_ST_DATA b) { return a != b; }
+    static uint32_t textHash(QEL_ST_DATA key) { return textHashByteByByte(reinterpret_cast<const char*>(key)); }
+    static int32_t textCompare(QEL_ST_DATA a, QEL_ST_DATA b) {
+        return std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
+    }
+
+    // The chain walk as the rules read: in the key's bin, the first entry
+    // with the key's hash and an equal key; compares counts the calls of
+    // the type's compare it makes (none when the key words are the same).
+    QEL_ST_ENTRY* find(const QEL_ST_TABLE* t, QEL_ST_DATA key, int* compares = nullptr) const {
+        const uint32_t h = hash(key);
+        for (QEL_ST_ENTRY* e = t->mBins[h % uint32_t(t->mNumBins)]; e != nullptr; e = e->mNext) {
+            if (e->mHash != h) continue;
+            if (e->mKey == key) return e;
+            if (compares != nullptr) ++*compares;
+            if (compare(key, e->mKey) == 0) return e;
+        }
+        return nullptr;
+    }
+    // What st_delete takes: the first entry of the bin with an equal key,
+    // whatever its hash; st_delete_safe passes over marked entries.
+    QEL_ST_ENTRY* findToDelete(const QEL_ST_TABLE* t, QEL_ST_DATA key, const QEL_ST_DATA* marker) const {
+        for (QEL_ST_ENTRY* e = t->mBins[hash(key) % uint32_t(t->mNumBins)]; e != nullptr; e = e->mNext) {
+            if (marker != nullptr && e->mKey == *marker) continue;
+            if (e->mKey == key || compare(key, e->mKey) == 0) return e;
+        }
+        return nullptr;
+    }
+};
+
+struct Visit {
+    QEL_ST_TABLE* table;
+    QEL_ST_DATA marker;
+    uint32_t seed;
+    int calls, stopAfter;
+};
+
+// Deletes, marks and stops as its seed says: all a walk's function may do.
+int32_t QELCALLBACK visitStep(QEL_ST_DATA key, QEL_ST_DATA record, QEL_ST_DATA arg) {
+    Visit& v = *reinterpret_cast<Visit*>(arg);
+    if (++v.calls == v.stopAfter) return ST_STOP;
+    if (key == v.marker) return ST_CONTINUE;
+    const uint32_t r = (uint32_t(record) * 2654435761u) ^ v.seed;
+    if (r % 5 == 0) return ST_DELETE;
+    if (r % 5 == 1) {
+        QEL_ST_DATA k = key, rec = 0;
+        st_delete_safe(v.table, &k, &rec, v.marker);
+    }
+    return ST_CONTINUE;
+}
+
+size_t linkedCount(const QEL_ST_TABLE* t, QEL_ST_DATA marker, size_t* marked) {
+    size_t n = 0;
+    *marked = 0;
+    for (int32_t i = 0; i < t->mNumBins; ++i)
+        for (const QEL_ST_ENTRY* e = t->mBins[i]; e != nullptr; e = e->mNext) {
+            ++n;
+            if (e->mKey == marker) ++*marked;
+        }
+    return n;
+}
+
+// Random runs of every operation. After each, the answers of st_lookup and
+// st_insert are the chain walk's (the same entry, the same number of calls
+// of the type's functions), and the index holds exactly the linked entries.
+// Duplicates come from st_add_direct, from keys equal under a loose compare
+// and, in number tables on 64-bit hosts, from keys alike in their low 32 bits.
+TEST(HashTable, IndexAnswersAsTheChainsDo) {
+    enum { kNumbers, kStrings, kLooseKeys, kOneHash };
+    constexpr size_t kKeys = 3000;
+    const Keys texts(true, kKeys);
+    for (int kind : {kNumbers, kStrings, kLooseKeys, kOneHash}) {
+        SCOPED_TRACE(kind);
+        std::mt19937 rng(77 + kind);
+        const Oracle oracle = kind == kNumbers   ? Oracle{Oracle::numberHash, Oracle::numberCompare, false}
+                              : kind == kStrings ? Oracle{Oracle::textHash, Oracle::textCompare, false}
+                              : kind == kLooseKeys ? Oracle{looseHashOf, looseCompareOf, true}
+                                                   : Oracle{constantHashOf, constantCompareOf, true};
+        QEL_ST_TABLE* t = kind == kNumbers   ? st_init_numtable()
+                          : kind == kStrings ? st_init_strtable()
+                          : st_init_table(kind == kLooseKeys ? &kLoose : &kConstant);
+        ASSERT_NE(t, nullptr);
+        const size_t keyCount = kind == kOneHash ? 300 : kKeys;
+        const QEL_ST_DATA marker = kind == kStrings ? word(kMarkerText) : QEL_ST_DATA(0x7FFF0000u);
+        // A key to ask with: for texts another copy than the stored one.
+        auto keyOf = [&](size_t i, bool probe) -> QEL_ST_DATA {
+            if (kind == kStrings) return probe ? texts.probeWord(i) : texts.storedWord(i);
+            QEL_ST_DATA k = QEL_ST_DATA(i);
+            if (kind == kNumbers && sizeof(QEL_ST_DATA) > 4) k |= QEL_ST_DATA(i % 3) << 16 << 16;
+            return k;
+        };
+        for (int step = 0; step < 12000; ++step) {
+            const size_t i = rng() % (step < 6000 ? keyCount : keyCount / 4);
+            const QEL_ST_DATA key = keyOf(i, rng() & 1);
+            const QEL_ST_DATA record = rng() & 0x3FFFFFFF;
+            const uint32_t op = rng() % 100;
+            int compares = 0;
+            gHashCalls = gCompareCalls = 0;
+            if (op < 35) {
+                QEL_ST_ENTRY* const e = oracle.find(t, key, &compares);
+                const int32_t entries = t->mNumEntries;
+                ASSERT_EQ(st_insert(t, key, record), e != nullptr ? 1 : 0) << step;
+                if (e != nullptr) {
+                    ASSERT_EQ(e->mRecord, record) << step;
+                    ASSERT_EQ(t->mNumEntries, entries);
+                } else {
+                    ASSERT_EQ(t->mNumEntries, entries + 1);
+                }
+            } else if (op < 45) {
+                st_add_direct(t, key, record);
+                ASSERT_EQ(oracle.find(t, key), t->mBins[oracle.hash(key) % uint32_t(t->mNumBins)]);
+                compares = -1;
+            } else if (op < 60) {
+                QEL_ST_ENTRY* const e = oracle.findToDelete(t, key, nullptr);
+                const QEL_ST_DATA stored = e != nullptr ? e->mKey : 0, kept = e != nullptr ? e->mRecord : 0;
+                QEL_ST_DATA k = key, rec = 0;
+                ASSERT_EQ(st_delete(t, &k, &rec), e != nullptr ? 1 : 0) << step;
+                if (e != nullptr) ASSERT_TRUE(k == stored && rec == kept) << step;
+                compares = -1;
+            } else if (op < 68) {
+                QEL_ST_ENTRY* const e = oracle.findToDelete(t, key, &marker);
+                QEL_ST_DATA k = key, rec = 0;
+                ASSERT_EQ(st_delete_safe(t, &k, &rec, marker), e != nullptr ? 1 : 0) << step;
+                if (e != nullptr) ASSERT_TRUE(e->mKey == marker && e->mRecord == marker) << step;
+                compares = -1;
+            } else if (op < 97 || rng() % 8 != 0) {
+                const QEL_ST_ENTRY* e = oracle.find(t, key, &compares);
+                QEL_ST_DATA rec = 0;
+                ASSERT_EQ(st_lookup(t, key, &rec), e != nullptr ? 1 : 0) << step;
+                if (e != nullptr) ASSERT_EQ(rec, e->mRecord) << step;
+            } else if (op == 97) {
+                Visit v{t, marker, uint32_t(rng()), 0, rng() % 4 == 0 ? int(rng() % 50) + 1 : -1};
+                st_foreach(t, visitStep, reinterpret_cast<QEL_ST_DATA>(&v));
+                compares = -1;
+            } else {
+                st_cleanup_safe(t, marker);
+                compares = -1;
+            }
+            if (oracle.counted && compares >= 0) {
+                ASSERT_EQ(gHashCalls, 1) << step;
+                ASSERT_EQ(gCompareCalls, compares) << step;
+            }
+            size_t marked = 0;
+            const size_t linked = linkedCount(t, marker, &marked);
+            ASSERT_EQ(size_t(t->mNumEntries), linked - marked) << step;
+            if (step % 97 == 0) ASSERT_EQ(qelkit::st::indexState(t), qelkit::st::IndexState::kInStep) << step;
+        }
+        EXPECT_GE(t->mNumBins, kind == kOneHash ? 37 : 131);  // rehashed on the way
+
+        // A copy's index is its own and in step too; the copy answers alike.
+        QEL_ST_TABLE* c = st_copy(t);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(qelkit::st::indexState(c), qelkit::st::IndexState::kInStep);
+        for (size_t i = 0; i < keyCount; ++i) {
+            const QEL_ST_ENTRY* e = oracle.find(c, keyOf(i, true));
+            QEL_ST_DATA rec = 0;
+            ASSERT_EQ(st_lookup(c, keyOf(i, true), &rec), e != nullptr ? 1 : 0) << i;
+            if (e != nullptr) ASSERT_EQ(rec, e->mRecord);
+        }
+        st_free_table(c);
+        st_free_table(t);
+    }
+}
+
+// Equal keys added directly: the newest heads the chain and answers; a
+// rehash turns the chain over and the oldest answers.
+TEST(HashTable, DirectDuplicatesAnswerInChainOrder) {
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    st_add_direct(t, 5, 1);
+    st_add_direct(t, 5, 2);
+    QEL_ST_DATA r = 0;
+    EXPECT_EQ(st_lookup(t, 5, &r), 1);
+    EXPECT_EQ(r, 2u);
+    EXPECT_EQ(st_insert(t, 5, 3), 1);  // replaces the newest
+    EXPECT_EQ(t->mBins[5]->mRecord, 3u);
+    for (QEL_ST_DATA k = 100; t->mNumBins == 11; ++k) st_insert(t, k, k);
+    EXPECT_EQ(st_lookup(t, 5, &r), 1);
+    EXPECT_EQ(r, 1u);
+    QEL_ST_DATA k = 5;
+    EXPECT_EQ(st_delete(t, &k, &r), 1);  // the chain's first goes
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(st_lookup(t, 5, &r), 1);
+    EXPECT_EQ(r, 3u);
+    EXPECT_EQ(qelkit::st::indexState(t), qelkit::st::IndexState::kInStep);
+    st_free_table(t);
+}
+
+// Without memory for its index a table answers from its chains, and builds
+// the index again with a later entry.
+TEST(HashTable, IndexLostToMemoryComesBack) {
+    using qelkit::st::IndexState;
+    // The first entry of a table brings its index: allocation 2 of that insert.
+    QEL_ST_TABLE* t = st_init_numtable();
+    ASSERT_NE(t, nullptr);
+    {
+        qeltest::AllocationFailure fail(2);
+        EXPECT_EQ(st_insert(t, 1, 10), 0);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(t->mNumEntries, 1);
+    EXPECT_EQ(qelkit::st::indexState(t), IndexState::kNone);
+    QEL_ST_DATA r = 0;
+    EXPECT_EQ(st_lookup(t, 1, &r), 1);
+    EXPECT_EQ(r, 10u);
+    EXPECT_EQ(st_insert(t, 2, 20), 0);
+    EXPECT_EQ(qelkit::st::indexState(t), IndexState::kInStep);
+
+    // Growing the index fails part way through a run of inserts (the
+    // thirteenth entry outgrows the first index): every n in turn.
+    qeltest::forEachAllocationFailure([&](const qeltest::AllocationFailure& failure) {
+        QEL_ST_TABLE* u = st_init_strtable();
+        if (u == nullptr) {
+            EXPECT_TRUE(failure.fired());
+            return;
+        }
+        static const char* const keys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                           "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"};
+        for (const char* k : keys) st_insert(u, word(k), QEL_ST_DATA(k[0]));
+        const IndexState state = qelkit::st::indexState(u);
+        EXPECT_TRUE(state == IndexState::kNone || state == IndexState::kInStep);
+        int found = 0;
+        for (const char* k : keys) {
+            const char copy[2] = {k[0], 0};
+            QEL_ST_DATA rec = 0;
+            if (st_lookup(u, word(copy), &rec) == 1) {
+                EXPECT_EQ(rec, QEL_ST_DATA(k[0]));
+                ++found;
+            }
+        }
+        EXPECT_EQ(found, u->mNumEntries);
+        // Only a failed entry leaves a key out; a failed index loses nothing.
+        EXPECT_GE(found, int(std::size(keys)) - (failure.fired() ? 1 : 0));
+        st_insert(u, word("u"), 0);
+        EXPECT_EQ(qelkit::st::indexState(u), IndexState::kInStep);
+        st_free_table(u);
+    });
+
+    // Lookups, deletions and walks keep to the chains while the index is lost.
+    {
+        qeltest::AllocationFailure fail(1, true);
+        for (QEL_ST_DATA k = 3; k < 40; ++k) st_insert(t, k, k);  // nothing goes in
+    }
+    for (QEL_ST_DATA k = 3; k < 13; ++k) st_insert(t, k, k * 10);
+    {
+        qeltest::AllocationFailure fail(2);  // the 13th entry outgrows the first index
+        st_insert(t, 13, 130);
+        EXPECT_TRUE(fail.fired());
+    }
+    EXPECT_EQ(qelkit::st::indexState(t), IndexState::kNone);
+    QEL_ST_DATA k = 7;
+    EXPECT_EQ(st_delete(t, &k, &r), 1);
+    EXPECT_EQ(st_lookup(t, 7, nullptr), 0);
+    EXPECT_EQ(st_lookup(t, 13, &r), 1);
+    EXPECT_EQ(r, 130u);
+    QEL_ST_TABLE* c = st_copy(t);  // a copy makes an index of its own
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(qelkit::st::indexState(c), IndexState::kInStep);
+    EXPECT_EQ(st_lookup(c, 13, &r), 1);
+    st_free_table(c);
+    EXPECT_EQ(st_insert(t, 15, 150), 0);
+    EXPECT_EQ(qelkit::st::indexState(t), IndexState::kInStep);
+    for (QEL_ST_DATA key = 1; key <= 15; ++key) EXPECT_EQ(st_lookup(t, key, nullptr), key == 7 || key == 14 ? 0 : 1) << key;
+    st_free_table(t);
 }
 
 // ---- out of memory
