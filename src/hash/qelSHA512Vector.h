@@ -8,10 +8,11 @@
 // QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
 // (the namespace of that copy) before it includes this header, and
 // QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
-// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL),
-// and QELKIT_SHA512_VECTOR_PAIRS where it also has those rotations on 256-bit
-// registers, for the schedules of two blocks at once; it may include it again
-// for another set.
+// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction and combines
+// three values in another (AVX-512VL: there the round and the schedule's step
+// are written out in assembly), and QELKIT_SHA512_VECTOR_PAIRS where it also
+// has those on 256-bit registers, for the schedules of two blocks at once; it
+// may include it again for another set.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -26,19 +27,11 @@ namespace QELKIT_SHA512_VECTOR_SET {
 
 template <int N>
 QELKIT_SHA512_VECTOR_INLINE __m128i rotr(__m128i x) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ror_epi64(x, N);
-#else
     return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
-#endif
 }
 
 QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(a, b, c, 0x96);
-#else
     return _mm_xor_si128(_mm_xor_si128(a, b), c);
-#endif
 }
 
 // Two big-endian words.
@@ -57,33 +50,10 @@ QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128
                     _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
 }
 
-// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
-// stored in w and, with their round constants, in wk.
-QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
-    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
-    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
-    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
-    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
-    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
-    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
-    storeWk(wk + 16, k + 16, x);
-}
-
 #ifdef QELKIT_SHA512_VECTOR_PAIRS
 
 // Two blocks' schedules side by side in 256-bit registers: w holds, for
 // each pair of rounds, the first block's two words, then the second's.
-template <int N>
-QELKIT_SHA512_VECTOR_INLINE __m256i rotr(__m256i x) {
-    return _mm256_ror_epi64(x, N);
-}
-
-QELKIT_SHA512_VECTOR_INLINE __m256i xor3(__m256i a, __m256i b, __m256i c) {
-    return _mm256_ternarylogic_epi64(a, b, c, 0x96);
-}
-
 QELKIT_SHA512_VECTOR_INLINE __m256i pairOf(__m128i first, __m128i second) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
@@ -93,47 +63,20 @@ QELKIT_SHA512_VECTOR_INLINE void storeWkPair(uint64_t* wk, const uint64_t* k, __
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk), _mm256_add_epi64(x, kk));
 }
 
-QELKIT_SHA512_VECTOR_INLINE __m256i entry(const uint64_t* w, int j) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 4 * j));
-}
-
-// W[t+16], W[t+17] of both blocks, w pointing at the entry of W[t].
-QELKIT_SHA512_VECTOR_INLINE void schedulePair(uint64_t* w, uint64_t* wk, const uint64_t* k) {
-    const __m256i x0 = entry(w, 0);
-    const __m256i w1 = _mm256_alignr_epi8(entry(w, 1), x0, 8);           // W[t+1], W[t+2]
-    const __m256i w9 = _mm256_alignr_epi8(entry(w, 5), entry(w, 4), 8);  // W[t+9], W[t+10]
-    const __m256i w14 = entry(w, 7);
-    const __m256i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm256_srli_epi64(w1, 7));
-    const __m256i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm256_srli_epi64(w14, 6));
-    const __m256i x = _mm256_add_epi64(_mm256_add_epi64(x0, s0), _mm256_add_epi64(w9, s1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(w + 32), x);
-    storeWkPair(wk + 32, k + 16, x);
-}
-
 #endif
 
 // Keeps the compiler from reassociating a sum across this point, so that the
 // additions run in the order that keeps the paths short.
 QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
 
-// (x if the bit of s is set, else y), bitwise. The three-operand form
-// overwrites its first operand: that is y, and c below, which the rounds load
-// for this one use, so that no register is copied on the way to the result.
+// (x if the bit of s is set, else y), bitwise.
 QELKIT_SHA512_VECTOR_INLINE __m128i choose(__m128i s, __m128i x, __m128i y) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(y, s, x, 0xb8);
-#else
     return _mm_xor_si128(y, _mm_and_si128(s, _mm_xor_si128(x, y)));
-#endif
 }
 
 // The majority of each bit of a, b and c.
 QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(c, a, b, 0xe8);
-#else
     return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(b, c)), b);
-#endif
 }
 
 // The working variables of a block: the last eight values of a and of e, a
@@ -166,6 +109,154 @@ constexpr int at(int t) {
     return Paired ? 4 * (t / 2) + t % 2 : t;
 }
 
+#ifdef QELKIT_SHA512_VECTOR_ROR
+
+// The schedule's step written out, for the same reason as the round below:
+// it takes the four vector registers that a round leaves free between its
+// a, b, e and f, so that none of those goes to memory and back around it.
+// The word two before the new one (W[t+14]) comes last, through one add,
+// since it was stored by the step before and is the schedule's own chain.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    if constexpr (Schedule && T % 2 == 0) {
+        __m128i s0, s1, s2, s3;
+        if constexpr (Paired) {
+            using Entry = __m256i;
+            uint64_t* const x = w + at<true>(T);
+            __asm__(
+                "vmovdqa %[w1], %t[s0]\n\t"
+                "vpalignr $8, %[w0], %t[s0], %t[s0]\n\t"    // W[t+1], W[t+2]
+                "vprorq $1, %t[s0], %t[s1]\n\t"
+                "vprorq $8, %t[s0], %t[s2]\n\t"
+                "vpsrlq $7, %t[s0], %t[s0]\n\t"
+                "vpternlogq $0x96, %t[s2], %t[s1], %t[s0]\n\t"
+                "vpaddq %[w0], %t[s0], %t[s0]\n\t"
+                "vmovdqa %[w5], %t[s1]\n\t"
+                "vpalignr $8, %[w4], %t[s1], %t[s1]\n\t"    // W[t+9], W[t+10]
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %[w7], %t[s1]\n\t"                 // W[t+14], W[t+15]
+                "vprorq $19, %t[s1], %t[s2]\n\t"
+                "vprorq $61, %t[s1], %t[s3]\n\t"
+                "vpsrlq $6, %t[s1], %t[s1]\n\t"
+                "vpternlogq $0x96, %t[s3], %t[s2], %t[s1]\n\t"
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %t[s0], %[w8]\n\t"
+                "vbroadcasti128 %[k], %t[s1]\n\t"
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %t[s0], %[wk8]"
+                : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+                  [w8] "=m"(*reinterpret_cast<Entry*>(x + 32)),
+                  [wk8] "=m"(*reinterpret_cast<Entry*>(wk + at<true>(T) + 32))
+                : [w0] "m"(*reinterpret_cast<const Entry*>(x)), [w1] "m"(*reinterpret_cast<const Entry*>(x + 4)),
+                  [w4] "m"(*reinterpret_cast<const Entry*>(x + 16)),
+                  [w5] "m"(*reinterpret_cast<const Entry*>(x + 20)),
+                  [w7] "m"(*reinterpret_cast<const Entry*>(x + 28)),
+                  [k] "m"(*reinterpret_cast<const __m128i*>(k + T + 16)));
+        } else {
+            using Pair = __m128i;
+            uint64_t* const x = w + T;
+            __asm__(
+                "vmovdqu %[w1], %x[s0]\n\t"                 // W[t+1], W[t+2]
+                "vprorq $1, %x[s0], %x[s1]\n\t"
+                "vprorq $8, %x[s0], %x[s2]\n\t"
+                "vpsrlq $7, %x[s0], %x[s0]\n\t"
+                "vpternlogq $0x96, %x[s2], %x[s1], %x[s0]\n\t"
+                "vpaddq %[w0], %x[s0], %x[s0]\n\t"
+                "vpaddq %[w9], %x[s0], %x[s0]\n\t"          // W[t+9], W[t+10]
+                "vmovdqa %[w14], %x[s1]\n\t"                // W[t+14], W[t+15]
+                "vprorq $19, %x[s1], %x[s2]\n\t"
+                "vprorq $61, %x[s1], %x[s3]\n\t"
+                "vpsrlq $6, %x[s1], %x[s1]\n\t"
+                "vpternlogq $0x96, %x[s3], %x[s2], %x[s1]\n\t"
+                "vpaddq %x[s1], %x[s0], %x[s0]\n\t"
+                "vmovdqa %x[s0], %[w16]\n\t"
+                "vpaddq %[k], %x[s0], %x[s0]\n\t"
+                "vmovdqa %x[s0], %[wk16]"
+                : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+                  [w16] "=m"(*reinterpret_cast<Pair*>(x + 16)), [wk16] "=m"(*reinterpret_cast<Pair*>(wk + T + 16))
+                : [w0] "m"(*reinterpret_cast<const Pair*>(x)), [w1] "m"(*reinterpret_cast<const Pair*>(x + 1)),
+                  [w9] "m"(*reinterpret_cast<const Pair*>(x + 9)), [w14] "m"(*reinterpret_cast<const Pair*>(x + 14)),
+                  [k] "m"(*reinterpret_cast<const Pair*>(k + T + 16)));
+        }
+    }
+}
+
+// Round T (0..7) of a group of eight, whose W+K start at wk.
+// a, b, e and f are in registers; the round leaves the new a and e in a and
+// e, and the old ones in b and f. Written out so that the round takes exactly
+// the eight vector registers there are: with a ninth value the compiler
+// spills the new a, and its reload a few instructions on sits on the path
+// from one a to the next. The sums are arranged for the shortest paths from
+// one e to the next (three operations: the rotations, their three-way xor,
+// the add) and from one a to the next: h + W+K and d + h + W+K do not wait
+// for e, and the values from the ring arrive through 64-bit loads, which
+// the stores of the rounds before can forward.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
+                                       uint64_t* w, const uint64_t* k) {
+    scheduleStep<T, Schedule, Paired>(wk, w, k);
+    __m128i newA, newE, t2, t3;
+    __asm__(
+        "vprorq $14, %[e], %[t3]\n\t"
+        "vprorq $18, %[e], %[newE]\n\t"
+        "vmovq %[g], %[t2]\n\t"
+        "vpternlogq $0xb8, %[f], %[e], %[t2]\n\t"      // Ch(e,f,g)
+        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
+        "vpternlogq $0x96, %[f], %[newE], %[t3]\n\t"   // Sigma1(e)
+        "vmovq %[wk], %[newA]\n\t"
+        "vpaddq %[h]%{1to2%}, %[newA], %[newA]\n\t"    // h + W+K
+        "vpaddq %[d]%{1to2%}, %[newA], %[newE]\n\t"    // d + h + W+K
+        "vpaddq %[t2], %[newA], %[newA]\n\t"
+        "vpaddq %[t2], %[newE], %[newE]\n\t"
+        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
+        "vpaddq %[t3], %[newA], %[newA]\n\t"           // T1
+        "vmovq %[c], %[t2]\n\t"
+        "vpternlogq $0xe8, %[b], %[a], %[t2]\n\t"      // Maj(a,b,c)
+        "vprorq $28, %[a], %[t3]\n\t"
+        "vprorq $34, %[a], %[f]\n\t"
+        "vprorq $39, %[a], %[b]\n\t"                   // and b
+        "vpaddq %[t2], %[newA], %[newA]\n\t"
+        "vpternlogq $0x96, %[b], %[f], %[t3]\n\t"      // Sigma0(a)
+        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
+        "vmovq %[newA], %[ringA]\n\t"
+        "vmovq %[newE], %[ringE]"
+        : [newA] "=&x"(newA), [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [f] "+x"(f),
+          [ringA] "=m"(ring.a[(T + 1) % 8]), [ringE] "=m"(ring.e[(T + 1) % 8])
+        : [a] "x"(a), [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [c] "m"(ring.a[(T + 6) % 8]),
+          [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]), [h] "m"(ring.e[(T + 5) % 8]));
+    b = a;
+    f = e;
+    a = newA;
+    e = newE;
+}
+
+#else
+
+// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
+// stored in w and, with their round constants, in wk.
+QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
+    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
+    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
+    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
+    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
+    storeWk(wk + 16, k + 16, x);
+}
+
+// The step of the schedule that runs beside round T: two words, sixteen
+// rounds on, every other round. The rounds wait on their results more than on
+// the processor's units, and the schedule fills the gaps.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleBeside(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    if constexpr (Schedule && T % 2 == 0) {
+        static_assert(!Paired);
+        scheduleFromMemory(w + T, wk + T, k + T);
+    }
+}
+
 // Round T (0..7) of a group of eight, whose W+K start at wk.
 // a, b, e and f are in registers; the round leaves the new a and e in a and
 // e, and the old ones in b and f. Vector instructions take longer than
@@ -176,15 +267,7 @@ constexpr int at(int t) {
 template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
-    // The rounds wait on their results more than on the processor's units:
-    // the schedule sixteen rounds on fills the gaps.
-    if constexpr (Schedule && T % 2 == 0) {
-#ifdef QELKIT_SHA512_VECTOR_PAIRS
-        if constexpr (Paired) schedulePair(w + at<true>(T), wk + at<true>(T), k + T);
-        else
-#endif
-            scheduleFromMemory(w + T, wk + T, k + T);
-    }
+    scheduleBeside<T, Schedule, Paired>(wk, w, k);
     const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
     const __m128i g = load1(ring.e + (T + 6) % 8);
     const __m128i hk = _mm_add_epi64(load1(wk + at<Paired>(T)), load1(ring.e + (T + 5) % 8));
@@ -205,6 +288,8 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     a = newA;
     e = newE;
 }
+
+#endif
 
 template <bool Schedule, bool Paired, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
