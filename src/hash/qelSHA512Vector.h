@@ -186,22 +186,24 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
 // e, and the old ones in b and f. Written out so that the round takes exactly
 // the eight vector registers there are: with a ninth value the compiler
 // spills the new a, and its reload a few instructions on sits on the path
-// from one a to the next. The sums are arranged for the shortest paths from
-// one e to the next (three operations: the rotations, their three-way xor,
-// the add) and from one a to the next: h + W+K and d + h + W+K do not wait
-// for e, and the values from the ring arrive through 64-bit loads, which
-// the stores of the rounds before can forward.
+// from one a to the next. The paths from one e to the next and from one a to
+// the next are three operations each (the rotations, their three-way xor, an
+// add): h + W+K and d + h + W+K do not wait for e, and the older values come
+// from the ring through 64-bit loads, which the stores of the rounds before
+// can forward. Some processors start only two rotations at once and take the
+// first operand of the three-way logic sooner than the other two: the
+// rotation that goes there is issued last.
 template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
     scheduleStep<T, Schedule, Paired>(wk, w, k);
     __m128i newA, newE, t2, t3;
     __asm__(
-        "vprorq $14, %[e], %[t3]\n\t"
-        "vprorq $18, %[e], %[newE]\n\t"
         "vmovq %[g], %[t2]\n\t"
         "vpternlogq $0xb8, %[f], %[e], %[t2]\n\t"      // Ch(e,f,g)
+        "vprorq $18, %[e], %[newE]\n\t"
         "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
+        "vprorq $14, %[e], %[t3]\n\t"
         "vpternlogq $0x96, %[f], %[newE], %[t3]\n\t"   // Sigma1(e)
         "vmovq %[wk], %[newA]\n\t"
         "vpaddq %[h]%{1to2%}, %[newA], %[newA]\n\t"    // h + W+K
@@ -212,9 +214,9 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
         "vpaddq %[t3], %[newA], %[newA]\n\t"           // T1
         "vmovq %[c], %[t2]\n\t"
         "vpternlogq $0xe8, %[b], %[a], %[t2]\n\t"      // Maj(a,b,c)
-        "vprorq $28, %[a], %[t3]\n\t"
         "vprorq $34, %[a], %[f]\n\t"
         "vprorq $39, %[a], %[b]\n\t"                   // and b
+        "vprorq $28, %[a], %[t3]\n\t"
         "vpaddq %[t2], %[newA], %[newA]\n\t"
         "vpternlogq $0x96, %[b], %[f], %[t3]\n\t"      // Sigma0(a)
         "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
