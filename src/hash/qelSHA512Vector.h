@@ -181,55 +181,85 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     }
 }
 
-// Round T (0..7) of a group of eight, whose W+K start at wk.
-// a, b, e and f are in registers; the round leaves the new a and e in a and
-// e, and the old ones in b and f. Written out so that the round takes exactly
-// the eight vector registers there are: with a ninth value the compiler
-// spills the new a, and its reload a few instructions on sits on the path
-// from one a to the next. The paths from one e to the next and from one a to
-// the next are three operations each (the rotations, their three-way xor, an
-// add): h + W+K and d + h + W+K do not wait for e, and the older values come
-// from the ring through 64-bit loads, which the stores of the rounds before
-// can forward. Some processors start only two rotations at once and take the
-// first operand of the three-way logic sooner than the other two: the
-// rotation that goes there is issued last.
+// Round T (0..7) of a group of eight, whose W+K start at wk, in two halves
+// written out in assembly, so that each takes only the vector registers
+// there are: with a ninth value the compiler spilled the new a, and its
+// reload a few instructions on sat on the path from one a to the next.
+//
+// The first half makes the new e (d + T1) from e and f in registers and the
+// older values in the ring, which come through 64-bit loads that the stores
+// of the rounds before can forward; it leaves the new e in e and the old one
+// in f. From one e to the next there are three operations: the rotations,
+// their three-way xor, an add; d + h + W+K does not wait for e. Some
+// processors start only two rotations at once and take the first operand of
+// the three-way logic sooner than the other two: the rotation that goes there
+// is issued last.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
+                                        const uint64_t* k) {
+    scheduleStep<T, Schedule, Paired>(wk, w, k);
+    __m128i newE, t2, t3, t4;
+    __asm__ volatile(
+        "vmovq %[g], %[t2]\n\t"
+        "vpternlogq $0xb8, %[f], %[e], %[t2]\n\t"      // Ch(e,f,g)
+        "vprorq $18, %[e], %[t4]\n\t"
+        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
+        "vprorq $14, %[e], %[t3]\n\t"
+        "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"     // Sigma1(e)
+        "vmovq %[wk], %[newE]\n\t"
+        "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t"
+        "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"    // d + h + W+K
+        "vpaddq %[t2], %[newE], %[newE]\n\t"
+        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
+        "vmovq %[newE], %[ringE]"
+        : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
+          [ringE] "=m"(ring.e[(T + 1) % 8])
+        : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
+          [h] "m"(ring.e[(T + 5) % 8]));
+    f = e;
+    e = newE;
+}
+
+// The second half: the new a, T1 + Maj(a,b,c) + Sigma0(a), with T1 the new
+// e (eNext) less d; it leaves the new a in a and the old one in b. Its path
+// from one a to the next is as long as the first half's from one e to the
+// next, and both would wait on each other for the rotation units: round runs
+// the first half of the next round before the second half of this one, so
+// that the processor, which serves the older instructions first, favours the
+// path that the other one follows.
+template <int T>
+QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
+    __m128i newA, t2, t3;
+    __asm__ volatile(
+        "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"   // T1
+        "vmovq %[c], %[t2]\n\t"
+        "vpternlogq $0xe8, %[b], %[a], %[t2]\n\t"      // Maj(a,b,c)
+        "vpaddq %[t2], %[newA], %[newA]\n\t"
+        "vprorq $34, %[a], %[t2]\n\t"
+        "vprorq $39, %[a], %[b]\n\t"                   // b has had its one use
+        "vprorq $28, %[a], %[t3]\n\t"
+        "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"     // Sigma0(a)
+        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
+        "vmovq %[newA], %[ringA]"
+        : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
+        : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
+    b = a;
+    a = newA;
+}
+
+// Round T of a group of eight as the groups call it: the first half of
+// round T + 1 with the second half of round T, the first round's first half
+// before them and the last round's second half alone.
 template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
-    scheduleStep<T, Schedule, Paired>(wk, w, k);
-    __m128i newA, newE, t2, t3;
-    __asm__(
-        "vmovq %[g], %[t2]\n\t"
-        "vpternlogq $0xb8, %[f], %[e], %[t2]\n\t"      // Ch(e,f,g)
-        "vprorq $18, %[e], %[newE]\n\t"
-        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
-        "vprorq $14, %[e], %[t3]\n\t"
-        "vpternlogq $0x96, %[f], %[newE], %[t3]\n\t"   // Sigma1(e)
-        "vmovq %[wk], %[newA]\n\t"
-        "vpaddq %[h]%{1to2%}, %[newA], %[newA]\n\t"    // h + W+K
-        "vpaddq %[d]%{1to2%}, %[newA], %[newE]\n\t"    // d + h + W+K
-        "vpaddq %[t2], %[newA], %[newA]\n\t"
-        "vpaddq %[t2], %[newE], %[newE]\n\t"
-        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
-        "vpaddq %[t3], %[newA], %[newA]\n\t"           // T1
-        "vmovq %[c], %[t2]\n\t"
-        "vpternlogq $0xe8, %[b], %[a], %[t2]\n\t"      // Maj(a,b,c)
-        "vprorq $34, %[a], %[f]\n\t"
-        "vprorq $39, %[a], %[b]\n\t"                   // and b
-        "vprorq $28, %[a], %[t3]\n\t"
-        "vpaddq %[t2], %[newA], %[newA]\n\t"
-        "vpternlogq $0x96, %[b], %[f], %[t3]\n\t"      // Sigma0(a)
-        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
-        "vmovq %[newA], %[ringA]\n\t"
-        "vmovq %[newE], %[ringE]"
-        : [newA] "=&x"(newA), [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [f] "+x"(f),
-          [ringA] "=m"(ring.a[(T + 1) % 8]), [ringE] "=m"(ring.e[(T + 1) % 8])
-        : [a] "x"(a), [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [c] "m"(ring.a[(T + 6) % 8]),
-          [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]), [h] "m"(ring.e[(T + 5) % 8]));
-    b = a;
-    f = e;
-    a = newA;
-    e = newE;
+    if constexpr (T == 0) roundE<0, Schedule, Paired>(ring, e, f, wk, w, k);
+    if constexpr (T < 7) {
+        roundE<T + 1, Schedule, Paired>(ring, e, f, wk, w, k);
+        roundA<T>(ring, a, b, f);
+    } else {
+        roundA<T>(ring, a, b, e);
+    }
 }
 
 #else
