@@ -248,14 +248,18 @@ QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m1
 }
 
 // Round T of a group of eight as the groups call it: the first half of
-// round T + 1 with the second half of round T, the first round's first half
-// before them and the last round's second half alone.
-template <int T, bool Schedule, bool Paired>
+// round T + 1 with the second half of round T; the last round takes the first
+// half of the next group's first round (unless Last), and so the first
+// round's own comes from the group before (or before the first group).
+template <int T, bool Schedule, bool Paired, bool Last>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
-    if constexpr (T == 0) roundE<0, Schedule, Paired>(ring, e, f, wk, w, k);
+    if constexpr (T == 0) scheduleStep<0, Schedule, Paired>(wk, w, k);
     if constexpr (T < 7) {
         roundE<T + 1, Schedule, Paired>(ring, e, f, wk, w, k);
+        roundA<T>(ring, a, b, f);
+    } else if constexpr (!Last) {
+        roundE<0, false, Paired>(ring, e, f, wk + at<Paired>(8), w, k);
         roundA<T>(ring, a, b, f);
     } else {
         roundA<T>(ring, a, b, e);
@@ -296,7 +300,7 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleBeside(uint64_t* wk, uint64_t* w, const
 // arranged for the shortest paths from one a and e to the next: h + W+K and
 // d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
 // and Sigma0(a) comes last.
-template <int T, bool Schedule, bool Paired>
+template <int T, bool Schedule, bool Paired, bool Last>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
     scheduleBeside<T, Schedule, Paired>(wk, w, k);
@@ -323,10 +327,11 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
 
 #endif
 
-template <bool Schedule, bool Paired, size_t... T>
+// A group of eight rounds; Last for the block's last group.
+template <bool Schedule, bool Paired, bool Last = false, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
                                        __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
-    (round<int(T), Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
+    (round<int(T), Schedule, Paired, Last>(ring, a, b, e, f, wk, w, k), ...);
 }
 
 // The 80 rounds of one block on state, whose W+K are in wk (with the
@@ -344,11 +349,14 @@ QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t*
     }
     __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
     __asm__("" : "+m"(ring) : : "memory");
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    roundE<0, false, Paired>(ring, e, f, wk, w, kSha512K);
+#endif
 #pragma GCC unroll 1
     for (int t = 0; t < 64; t += 8)
         eight<Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
     eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
-    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
+    eight<false, Paired, true>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
     for (int i = 0; i < 4; ++i) {
         state[i] += ring.a[(8 - i) % 8];
         state[4 + i] += ring.e[(8 - i) % 8];
