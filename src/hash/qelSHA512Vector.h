@@ -193,15 +193,16 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
 // their three-way xor, an add; d + h + W+K does not wait for e. Some
 // processors start only two rotations at once and take the first operand of
 // the three-way logic sooner than the other two: the rotation that goes there
-// is issued last.
+// is issued last, and Ch and Maj take e and a there, in a copy (which costs
+// no time where register copies are renamed), with g and c from memory.
 template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
                                         const uint64_t* k) {
     scheduleStep<T, Schedule, Paired>(wk, w, k);
     __m128i newE, t2, t3, t4;
     __asm__ volatile(
-        "vmovq %[g], %[t2]\n\t"
-        "vpternlogq $0xb8, %[f], %[e], %[t2]\n\t"      // Ch(e,f,g)
+        "vmovdqa %[e], %[t2]\n\t"
+        "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  // Ch(e,f,g)
         "vprorq $18, %[e], %[t4]\n\t"
         "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
         "vprorq $14, %[e], %[t3]\n\t"
@@ -232,8 +233,8 @@ QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m1
     __m128i newA, t2, t3;
     __asm__ volatile(
         "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"   // T1
-        "vmovq %[c], %[t2]\n\t"
-        "vpternlogq $0xe8, %[b], %[a], %[t2]\n\t"      // Maj(a,b,c)
+        "vmovdqa %[a], %[t2]\n\t"
+        "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  // Maj(a,b,c)
         "vpaddq %[t2], %[newA], %[newA]\n\t"
         "vprorq $34, %[a], %[t2]\n\t"
         "vprorq $39, %[a], %[b]\n\t"                   // b has had its one use
