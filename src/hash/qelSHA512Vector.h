@@ -8,10 +8,11 @@
 // QELKIT_SHA512_VECTOR_TARGET (a target attribute) and QELKIT_SHA512_VECTOR_SET
 // (the namespace of that copy) before it includes this header, and
 // QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
-// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction (AVX-512VL),
-// and QELKIT_SHA512_VECTOR_PAIRS where it also has those rotations on 256-bit
-// registers, for the schedules of two blocks at once; it may include it again
-// for another set.
+// QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction and combines
+// three values in another (AVX-512VL: there the round and the schedule's step
+// are written out in assembly), and QELKIT_SHA512_VECTOR_PAIRS where it also
+// has those on 256-bit registers, for the schedules of two blocks at once; it
+// may include it again for another set.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -26,19 +27,11 @@ namespace QELKIT_SHA512_VECTOR_SET {
 
 template <int N>
 QELKIT_SHA512_VECTOR_INLINE __m128i rotr(__m128i x) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ror_epi64(x, N);
-#else
     return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
-#endif
 }
 
 QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(a, b, c, 0x96);
-#else
     return _mm_xor_si128(_mm_xor_si128(a, b), c);
-#endif
 }
 
 // Two big-endian words.
@@ -57,33 +50,10 @@ QELKIT_SHA512_VECTOR_INLINE void storeWk(uint64_t* wk, const uint64_t* k, __m128
                     _mm_add_epi64(x, _mm_load_si128(reinterpret_cast<const __m128i*>(k))));
 }
 
-// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
-// stored in w and, with their round constants, in wk.
-QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
-    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
-    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
-    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
-    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
-    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
-    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
-    storeWk(wk + 16, k + 16, x);
-}
-
 #ifdef QELKIT_SHA512_VECTOR_PAIRS
 
 // Two blocks' schedules side by side in 256-bit registers: w holds, for
 // each pair of rounds, the first block's two words, then the second's.
-template <int N>
-QELKIT_SHA512_VECTOR_INLINE __m256i rotr(__m256i x) {
-    return _mm256_ror_epi64(x, N);
-}
-
-QELKIT_SHA512_VECTOR_INLINE __m256i xor3(__m256i a, __m256i b, __m256i c) {
-    return _mm256_ternarylogic_epi64(a, b, c, 0x96);
-}
-
 QELKIT_SHA512_VECTOR_INLINE __m256i pairOf(__m128i first, __m128i second) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
 }
@@ -93,47 +63,20 @@ QELKIT_SHA512_VECTOR_INLINE void storeWkPair(uint64_t* wk, const uint64_t* k, __
     _mm256_store_si256(reinterpret_cast<__m256i*>(wk), _mm256_add_epi64(x, kk));
 }
 
-QELKIT_SHA512_VECTOR_INLINE __m256i entry(const uint64_t* w, int j) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 4 * j));
-}
-
-// W[t+16], W[t+17] of both blocks, w pointing at the entry of W[t].
-QELKIT_SHA512_VECTOR_INLINE void schedulePair(uint64_t* w, uint64_t* wk, const uint64_t* k) {
-    const __m256i x0 = entry(w, 0);
-    const __m256i w1 = _mm256_alignr_epi8(entry(w, 1), x0, 8);           // W[t+1], W[t+2]
-    const __m256i w9 = _mm256_alignr_epi8(entry(w, 5), entry(w, 4), 8);  // W[t+9], W[t+10]
-    const __m256i w14 = entry(w, 7);
-    const __m256i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm256_srli_epi64(w1, 7));
-    const __m256i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm256_srli_epi64(w14, 6));
-    const __m256i x = _mm256_add_epi64(_mm256_add_epi64(x0, s0), _mm256_add_epi64(w9, s1));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(w + 32), x);
-    storeWkPair(wk + 32, k + 16, x);
-}
-
 #endif
 
 // Keeps the compiler from reassociating a sum across this point, so that the
 // additions run in the order that keeps the paths short.
 QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
 
-// (x if the bit of s is set, else y), bitwise. The three-operand form
-// overwrites its first operand: that is y, and c below, which the rounds load
-// for this one use, so that no register is copied on the way to the result.
+// (x if the bit of s is set, else y), bitwise.
 QELKIT_SHA512_VECTOR_INLINE __m128i choose(__m128i s, __m128i x, __m128i y) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(y, s, x, 0xb8);
-#else
     return _mm_xor_si128(y, _mm_and_si128(s, _mm_xor_si128(x, y)));
-#endif
 }
 
 // The majority of each bit of a, b and c.
 QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
-#ifdef QELKIT_SHA512_VECTOR_ROR
-    return _mm_ternarylogic_epi64(c, a, b, 0xe8);
-#else
     return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(b, c)), b);
-#endif
 }
 
 // The working variables of a block: the last eight values of a and of e, a
@@ -166,6 +109,191 @@ constexpr int at(int t) {
     return Paired ? 4 * (t / 2) + t % 2 : t;
 }
 
+#ifdef QELKIT_SHA512_VECTOR_ROR
+
+// The schedule's step written out, for the same reason as the round below:
+// it takes the four vector registers that a round leaves free between its
+// a, b, e and f, so that none of those goes to memory and back around it.
+// The word two before the new one (W[t+14]) comes last, through one add,
+// since it was stored by the step before and is the schedule's own chain.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    if constexpr (Schedule && T % 2 == 0) {
+        __m128i s0, s1, s2, s3;
+        if constexpr (Paired) {
+            using Entry = __m256i;
+            uint64_t* const x = w + at<true>(T);
+            __asm__(
+                "vmovdqa %[w1], %t[s0]\n\t"
+                "vpalignr $8, %[w0], %t[s0], %t[s0]\n\t"    // W[t+1], W[t+2]
+                "vprorq $1, %t[s0], %t[s1]\n\t"
+                "vprorq $8, %t[s0], %t[s2]\n\t"
+                "vpsrlq $7, %t[s0], %t[s0]\n\t"
+                "vpternlogq $0x96, %t[s2], %t[s1], %t[s0]\n\t"
+                "vpaddq %[w0], %t[s0], %t[s0]\n\t"
+                "vmovdqa %[w5], %t[s1]\n\t"
+                "vpalignr $8, %[w4], %t[s1], %t[s1]\n\t"    // W[t+9], W[t+10]
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %[w7], %t[s1]\n\t"                 // W[t+14], W[t+15]
+                "vprorq $19, %t[s1], %t[s2]\n\t"
+                "vprorq $61, %t[s1], %t[s3]\n\t"
+                "vpsrlq $6, %t[s1], %t[s1]\n\t"
+                "vpternlogq $0x96, %t[s3], %t[s2], %t[s1]\n\t"
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %t[s0], %[w8]\n\t"
+                "vbroadcasti128 %[k], %t[s1]\n\t"
+                "vpaddq %t[s1], %t[s0], %t[s0]\n\t"
+                "vmovdqa %t[s0], %[wk8]"
+                : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+                  [w8] "=m"(*reinterpret_cast<Entry*>(x + 32)),
+                  [wk8] "=m"(*reinterpret_cast<Entry*>(wk + at<true>(T) + 32))
+                : [w0] "m"(*reinterpret_cast<const Entry*>(x)), [w1] "m"(*reinterpret_cast<const Entry*>(x + 4)),
+                  [w4] "m"(*reinterpret_cast<const Entry*>(x + 16)),
+                  [w5] "m"(*reinterpret_cast<const Entry*>(x + 20)),
+                  [w7] "m"(*reinterpret_cast<const Entry*>(x + 28)),
+                  [k] "m"(*reinterpret_cast<const __m128i*>(k + T + 16)));
+        } else {
+            using Pair = __m128i;
+            uint64_t* const x = w + T;
+            __asm__(
+                "vmovdqu %[w1], %x[s0]\n\t"                 // W[t+1], W[t+2]
+                "vprorq $1, %x[s0], %x[s1]\n\t"
+                "vprorq $8, %x[s0], %x[s2]\n\t"
+                "vpsrlq $7, %x[s0], %x[s0]\n\t"
+                "vpternlogq $0x96, %x[s2], %x[s1], %x[s0]\n\t"
+                "vpaddq %[w0], %x[s0], %x[s0]\n\t"
+                "vpaddq %[w9], %x[s0], %x[s0]\n\t"          // W[t+9], W[t+10]
+                "vmovdqa %[w14], %x[s1]\n\t"                // W[t+14], W[t+15]
+                "vprorq $19, %x[s1], %x[s2]\n\t"
+                "vprorq $61, %x[s1], %x[s3]\n\t"
+                "vpsrlq $6, %x[s1], %x[s1]\n\t"
+                "vpternlogq $0x96, %x[s3], %x[s2], %x[s1]\n\t"
+                "vpaddq %x[s1], %x[s0], %x[s0]\n\t"
+                "vmovdqa %x[s0], %[w16]\n\t"
+                "vpaddq %[k], %x[s0], %x[s0]\n\t"
+                "vmovdqa %x[s0], %[wk16]"
+                : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+                  [w16] "=m"(*reinterpret_cast<Pair*>(x + 16)), [wk16] "=m"(*reinterpret_cast<Pair*>(wk + T + 16))
+                : [w0] "m"(*reinterpret_cast<const Pair*>(x)), [w1] "m"(*reinterpret_cast<const Pair*>(x + 1)),
+                  [w9] "m"(*reinterpret_cast<const Pair*>(x + 9)), [w14] "m"(*reinterpret_cast<const Pair*>(x + 14)),
+                  [k] "m"(*reinterpret_cast<const Pair*>(k + T + 16)));
+        }
+    }
+}
+
+// Round T (0..7) of a group of eight, whose W+K start at wk, in two halves
+// written out in assembly, so that each takes only the vector registers
+// there are: with a ninth value the compiler spilled the new a, and its
+// reload a few instructions on sat on the path from one a to the next.
+//
+// The first half makes the new e (d + T1) from e and f in registers and the
+// older values in the ring, which come through 64-bit loads that the stores
+// of the rounds before can forward; it leaves the new e in e and the old one
+// in f. From one e to the next there are three operations: the rotations,
+// their three-way xor, an add; d + h + W+K does not wait for e. Some
+// processors start only two rotations at once and take the first operand of
+// the three-way logic sooner than the other two: the rotation that goes there
+// is issued last, and Ch and Maj take e and a there, in a copy (which costs
+// no time where register copies are renamed), with g and c from memory.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
+                                        const uint64_t* k) {
+    scheduleStep<T, Schedule, Paired>(wk, w, k);
+    __m128i newE, t2, t3, t4;
+    __asm__ volatile(
+        "vmovdqa %[e], %[t2]\n\t"
+        "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  // Ch(e,f,g)
+        "vprorq $18, %[e], %[t4]\n\t"
+        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
+        "vprorq $14, %[e], %[t3]\n\t"
+        "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"     // Sigma1(e)
+        "vmovq %[wk], %[newE]\n\t"
+        "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t"
+        "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"    // d + h + W+K
+        "vpaddq %[t2], %[newE], %[newE]\n\t"
+        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
+        "vmovq %[newE], %[ringE]"
+        : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
+          [ringE] "=m"(ring.e[(T + 1) % 8])
+        : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
+          [h] "m"(ring.e[(T + 5) % 8]));
+    f = e;
+    e = newE;
+}
+
+// The second half: the new a, T1 + Maj(a,b,c) + Sigma0(a), with T1 the new
+// e (eNext) less d; it leaves the new a in a and the old one in b. Its path
+// from one a to the next is as long as the first half's from one e to the
+// next, and both would wait on each other for the rotation units: round runs
+// the first half of the next round before the second half of this one, so
+// that the processor, which serves the older instructions first, favours the
+// path that the other one follows.
+template <int T>
+QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
+    __m128i newA, t2, t3;
+    __asm__ volatile(
+        "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"   // T1
+        "vmovdqa %[a], %[t2]\n\t"
+        "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  // Maj(a,b,c)
+        "vpaddq %[t2], %[newA], %[newA]\n\t"
+        "vprorq $34, %[a], %[t2]\n\t"
+        "vprorq $39, %[a], %[b]\n\t"                   // b has had its one use
+        "vprorq $28, %[a], %[t3]\n\t"
+        "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"     // Sigma0(a)
+        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
+        "vmovq %[newA], %[ringA]"
+        : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
+        : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
+    b = a;
+    a = newA;
+}
+
+// Round T of a group of eight as the groups call it: the first half of
+// round T + 1 with the second half of round T; the last round takes the first
+// half of the next group's first round (unless Last), and so the first
+// round's own comes from the group before (or before the first group).
+template <int T, bool Schedule, bool Paired, bool Last>
+QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
+                                       uint64_t* w, const uint64_t* k) {
+    if constexpr (T == 0) scheduleStep<0, Schedule, Paired>(wk, w, k);
+    if constexpr (T < 7) {
+        roundE<T + 1, Schedule, Paired>(ring, e, f, wk, w, k);
+        roundA<T>(ring, a, b, f);
+    } else if constexpr (!Last) {
+        roundE<0, false, Paired>(ring, e, f, wk + at<Paired>(8), w, k);
+        roundA<T>(ring, a, b, f);
+    } else {
+        roundA<T>(ring, a, b, e);
+    }
+}
+
+#else
+
+// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
+// stored in w and, with their round constants, in wk.
+QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
+    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
+    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
+    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
+    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
+    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
+    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
+    storeWk(wk + 16, k + 16, x);
+}
+
+// The step of the schedule that runs beside round T: two words, sixteen
+// rounds on, every other round. The rounds wait on their results more than on
+// the processor's units, and the schedule fills the gaps.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleBeside(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    if constexpr (Schedule && T % 2 == 0) {
+        static_assert(!Paired);
+        scheduleFromMemory(w + T, wk + T, k + T);
+    }
+}
+
 // Round T (0..7) of a group of eight, whose W+K start at wk.
 // a, b, e and f are in registers; the round leaves the new a and e in a and
 // e, and the old ones in b and f. Vector instructions take longer than
@@ -173,18 +301,10 @@ constexpr int at(int t) {
 // arranged for the shortest paths from one a and e to the next: h + W+K and
 // d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
 // and Sigma0(a) comes last.
-template <int T, bool Schedule, bool Paired>
+template <int T, bool Schedule, bool Paired, bool Last>
 QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
                                        uint64_t* w, const uint64_t* k) {
-    // The rounds wait on their results more than on the processor's units:
-    // the schedule sixteen rounds on fills the gaps.
-    if constexpr (Schedule && T % 2 == 0) {
-#ifdef QELKIT_SHA512_VECTOR_PAIRS
-        if constexpr (Paired) schedulePair(w + at<true>(T), wk + at<true>(T), k + T);
-        else
-#endif
-            scheduleFromMemory(w + T, wk + T, k + T);
-    }
+    scheduleBeside<T, Schedule, Paired>(wk, w, k);
     const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
     const __m128i g = load1(ring.e + (T + 6) % 8);
     const __m128i hk = _mm_add_epi64(load1(wk + at<Paired>(T)), load1(ring.e + (T + 5) % 8));
@@ -206,10 +326,13 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     e = newE;
 }
 
-template <bool Schedule, bool Paired, size_t... T>
+#endif
+
+// A group of eight rounds; Last for the block's last group.
+template <bool Schedule, bool Paired, bool Last = false, size_t... T>
 QELKIT_SHA512_VECTOR_INLINE void eight(std::index_sequence<T...>, Ring& ring, __m128i& a, __m128i& b, __m128i& e,
                                        __m128i& f, uint64_t* wk, uint64_t* w, const uint64_t* k) {
-    (round<int(T), Schedule, Paired>(ring, a, b, e, f, wk, w, k), ...);
+    (round<int(T), Schedule, Paired, Last>(ring, a, b, e, f, wk, w, k), ...);
 }
 
 // The 80 rounds of one block on state, whose W+K are in wk (with the
@@ -227,11 +350,14 @@ QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t*
     }
     __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
     __asm__("" : "+m"(ring) : : "memory");
+#ifdef QELKIT_SHA512_VECTOR_ROR
+    roundE<0, false, Paired>(ring, e, f, wk, w, kSha512K);
+#endif
 #pragma GCC unroll 1
     for (int t = 0; t < 64; t += 8)
         eight<Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
     eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 64, w, kSha512K);
-    eight<false, Paired>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
+    eight<false, Paired, true>(kEight, ring, a, b, e, f, wk + kStride * 72, w, kSha512K);
     for (int i = 0; i < 4; ++i) {
         state[i] += ring.a[(8 - i) % 8];
         state[4 + i] += ring.e[(8 - i) % 8];
