@@ -417,12 +417,25 @@ inline uint64_t fourBytes(const uint8_t* s, int32_t n, int32_t p) {
     return v;
 }
 
+// Groups are short: most hold a few keys, which insertion sorts best.
+inline void sortKeys(uint64_t* first, uint64_t* last) {
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (uint64_t* i = first + 1; i < last; ++i) {
+        const uint64_t v = *i;
+        uint64_t* j = i;
+        for (; j > first && j[-1] > v; --j) *j = j[-1];
+        *j = v;
+    }
+}
+
 // Fills sa[0..m) with the m LMS suffixes in order and returns m, or returns
 // -1 when the data does not suit or the key block cannot be had (sa is then
 // left in any state).
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide, const uint64_t* types) {
-    // Two-byte groups once one-byte ones would grow long.
-    const int shift = n >= (1 << 20) ? 0 : 8;
+    const int shift = 0;
     const int32_t groups = 65536 >> shift;
     // The LMS positions in text order at the top of sa (there are at most
     // n / 2 of them), counted by group.
@@ -482,7 +495,7 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide,
     for (int32_t c = 0; c < groups && alike <= m / 32; ++c) {
         const int32_t end = wide[c];
         if (end - start > 1) {
-            std::sort(keys + start, keys + end);
+            sortKeys(keys + start, keys + end);
             for (int32_t i = start + 1; i < end; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
         }
         start = end;
