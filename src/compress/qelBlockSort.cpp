@@ -251,6 +251,7 @@ bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int3
     for (int32_t i = m; i < n; ++i) sa[i] = 0;
     bucketEnds(counts, k, bkt);
     for (int32_t i = m; i-- > 0;) {
+        if (i >= kAhead) __builtin_prefetch(&s[sa[i - kAhead]]);
         const int32_t j = sa[i];
         sa[i] = 0;
         sa[--bkt[s[j]]] = j;
@@ -310,6 +311,13 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         int32_t names = 0;
         int32_t prev = -1, prevLen = 0;
         for (int32_t i = 0; i < m; ++i) {
+            // The substrings and their lengths are read in sorted order, at
+            // random in the text.
+            if (i + kAhead < m) {
+                const int32_t ahead = sa[i + kAhead];
+                __builtin_prefetch(&s[ahead]);
+                __builtin_prefetch(&sa[m + (ahead >> 1)]);
+            }
             const int32_t pos = sa[i];
             const int32_t len = sa[m + (pos >> 1)];
             bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
@@ -369,7 +377,10 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             int32_t j = 0;
             lmsUp(types, n, [&](int32_t p) { s1[j++] = p; });
         }
-        for (int32_t i = 0; i < m; ++i) sa[i] = s1[sa[i]];
+        for (int32_t i = 0; i < m; ++i) {
+            if (i + kAhead < m) __builtin_prefetch(&s1[sa[i + kAhead]]);
+            sa[i] = s1[sa[i]];
+        }
     }
     return m;
 }
