@@ -154,6 +154,10 @@ TEST(BlockSort, MatchesTheRotationOrderOnLargerBlocks) {
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = word[i % word.size()];
         blocks.push_back(b);
+        // The same with one byte changed: the period breaks there, and the
+        // names of every level below repeat as the word did.
+        b[n / 3] ^= 0x5A;
+        blocks.push_back(b);
     }
     // Random bytes with a repeat inside, short and long: the direct sort
     // meets ties it settles by comparison, and ties it must hand on.
