@@ -781,23 +781,48 @@ QEL_RESULT blockSortDecodeShort(uint8_t* b, uint32_t len, uint32_t primary) {
     if (work == nullptr) return eqelOutOfMemory;
     uint32_t* forward = work;
     uint32_t* backward = work + len;
-    uint32_t start[256];
-    bucketStartsOf(b, len, start);
-    // Position i of L is row `slot` of the first column: forward[slot] leads
-    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot],
-    // read while the slots still run through a few buckets in order).
-    for (uint32_t i = 0; i < len; ++i) {
-        const uint8_t c = b[i];
-        const uint32_t slot = start[c]++;
-        forward[slot] = i << 8 | c;
-        backward[i] = slot << 8;
+    // The column in two halves, each with cursors of its own (the second
+    // half's start after the first half's rows of each byte value): in the
+    // runs the column is full of, one cursor table would make each step wait
+    // for the one before. Two tables a half do the same for the counts.
+    const uint32_t half = len / 2;
+    uint32_t counts[4][256] = {};
+    {
+        uint32_t i = 0;
+        for (; i + 2 <= half; i += 2) {
+            ++counts[0][b[i]];
+            ++counts[1][b[i + 1]];
+        }
+        for (; i < half; ++i) ++counts[0][b[i]];
+        for (; i + 2 <= len; i += 2) {
+            ++counts[2][b[i]];
+            ++counts[3][b[i + 1]];
+        }
+        for (; i < len; ++i) ++counts[2][b[i]];
     }
-    for (uint32_t i = 0; i < len; ++i) backward[i] |= b[backward[i] >> 8];
+    uint32_t lower[256], upper[256];
+    for (uint32_t c = 0, sum = 0; c < 256; ++c) {
+        lower[c] = sum;
+        upper[c] = sum + counts[0][c] + counts[1][c];
+        sum = upper[c] + counts[2][c] + counts[3][c];
+    }
+    // Position i of L is row `slot` of the first column: forward[slot] leads
+    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot]).
+    auto place = [&](uint32_t i, uint32_t* cursor) {
+        const uint8_t c = b[i];
+        const uint32_t slot = cursor[c]++;
+        forward[slot] = i << 8 | c;
+        backward[i] = slot << 8 | b[slot];
+    };
+    for (uint32_t i = 0; i < half; ++i) {
+        place(i, lower);
+        place(half + i, upper);
+    }
+    if (len % 2 != 0) place(len - 1, upper);
 
     // Forward: bytes 0, 1, ...; backward: bytes len - 1, len - 2, ...
     uint32_t f = forward[primary];
     uint32_t g = primary << 8 | b[primary];
-    const uint32_t half = len / 2;
     uint32_t lo = 0, hi = len;
     for (; lo < half; ++lo) {
         b[lo] = uint8_t(f);
