@@ -21,12 +21,13 @@ namespace {
 // ------------------------------------------------------ induced sorting
 
 // Suffix array of s[0..n) with a virtual end symbol below every other, by
-// induced sorting. No type array: a suffix's type is settled by comparing
-// neighbouring symbols, and an entry of the array is stored complemented
-// (negative) when it must not induce anything in the pass that follows, so
-// the passes read only the array, the symbols and the bucket cursors. Indexes
-// are 32-bit signed; blocks stay far below 2^31 bytes (the work space alone is
-// over five bytes per byte).
+// induced sorting. The inducing passes keep no types: a suffix's type is
+// settled by comparing neighbouring symbols, and an entry of the array is
+// stored complemented (negative) when it must not induce anything in the pass
+// that follows, so the passes read only the array, the symbols and the bucket
+// cursors. The LMS suffixes are found from a type bit a suffix, made once a
+// level. Indexes are 32-bit signed; blocks stay far below 2^31 bytes (the work
+// space alone is over five bytes per byte).
 
 // How far ahead the scans fetch the symbol before an entry: the scans read the
 // array in order but the symbols at random.
