@@ -447,7 +447,10 @@ inline void sortKeys(uint64_t* first, uint64_t* last) {
 // -1 when the data does not suit or the key block cannot be had (sa is then
 // left in any state).
 int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide, const uint64_t* types) {
-    const int shift = 0;
+    // Groups by two bytes once the suffixes are enough to fill many of
+    // them; below that, clearing and walking 65,536 groups costs more than
+    // the longer groups of one byte.
+    const int shift = n >= (1 << 14) ? 0 : 8;
     const int32_t groups = 65536 >> shift;
     // The LMS positions in text order at the top of sa (there are at most
     // n / 2 of them), counted by group.
