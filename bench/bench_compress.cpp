@@ -31,13 +31,17 @@ Kind kindOf(const benchmark::State& state) { return state.range(0) ? Kind::Rando
 
 // Block-sort inputs: range(0) 0 text, 1 random, 2 periodic (a 1,000-byte
 // random word repeated, which does not divide the block, so every rotation
-// shares long prefixes with others); range(1) the block size.
+// shares long prefixes with others), 3 nearly periodic (the same with one
+// byte in every 64 KiB changed, which breaks the period); range(1) the block
+// size.
 Bytes blockOf(const benchmark::State& state) {
     const size_t n = size_t(state.range(1));
-    if (state.range(0) == 2) {
+    if (state.range(0) >= 2) {
         const Bytes word = compresstest::make(Kind::Random, 1000, 3);
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = word[i % word.size()];
+        if (state.range(0) == 3)
+            for (size_t i = 12345 % n; i < n; i += 65536) b[i] ^= 0x5A;
         return b;
     }
     const Bytes& all = input(kindOf(state));
@@ -264,5 +268,8 @@ QELBENCH_BLOCKSORT("random", 1, 8192);
 QELBENCH_BLOCKSORT("periodic", 2, 64);
 QELBENCH_BLOCKSORT("periodic", 2, 1024);
 QELBENCH_BLOCKSORT("periodic", 2, 8192);
+QELBENCH_BLOCKSORT("nearly-periodic", 3, 64);
+QELBENCH_BLOCKSORT("nearly-periodic", 3, 1024);
+QELBENCH_BLOCKSORT("nearly-periodic", 3, 8192);
 
 }  // namespace

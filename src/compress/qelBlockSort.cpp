@@ -21,12 +21,13 @@ namespace {
 // ------------------------------------------------------ induced sorting
 
 // Suffix array of s[0..n) with a virtual end symbol below every other, by
-// induced sorting. No type array: a suffix's type is settled by comparing
-// neighbouring symbols, and an entry of the array is stored complemented
-// (negative) when it must not induce anything in the pass that follows, so
-// the passes read only the array, the symbols and the bucket cursors. Indexes
-// are 32-bit signed; blocks stay far below 2^31 bytes (the work space alone is
-// five bytes per byte).
+// induced sorting. The inducing passes keep no types: a suffix's type is
+// settled by comparing neighbouring symbols, and an entry of the array is
+// stored complemented (negative) when it must not induce anything in the pass
+// that follows, so the passes read only the array, the symbols and the bucket
+// cursors. The LMS suffixes are found from a type bit a suffix, made once a
+// level. Indexes are 32-bit signed; blocks stay far below 2^31 bytes (the work
+// space alone is over five bytes per byte).
 
 // How far ahead the scans fetch the symbol before an entry: the scans read the
 // array in order but the symbols at random.
@@ -54,17 +55,76 @@ inline void bucketEnds(const int32_t* counts, int32_t k, int32_t* bkt) {
     }
 }
 
-// The scans that find the LMS suffixes (right to left: i + 1 is LMS when it
-// is S-type and i is L-type) run without branches on the types, which follow
-// the data and would be guessed wrong about a third of the time.
-// f(p, lms) for p = n - 1 down to 1, lms telling whether p is an LMS suffix.
-template <class Sym, class F>
-inline void scanLms(const Sym* s, int32_t n, F f) {
-    bool nextS = false;  // the type of i + 1; n - 1 is L-type
-    for (int32_t i = n - 1; i-- > 0;) {
-        const bool thisS = (s[i] < s[i + 1]) | ((s[i] == s[i + 1]) & nextS);
-        f(i + 1, nextS & !thisS);
-        nextS = thisS;
+// Suffix types as bits, computed once a level: a suffix is S-type when its
+// symbol is below the next one, or equal to it and the next suffix is S-type.
+// That rule chains each position to the one after it, which a plain scan
+// follows one symbol at a time; as bits it is the carry chain of an
+// addition. Word w holds positions 64w to 64w + 63, position 64w + j at bit
+// 63 - j, so that the chain runs from low bits to high ones: with g the
+// positions below their successor and e those equal to it, the carry into
+// each bit of x + g (x = g | e) is the type of the position after it, and the
+// carry out of a word is the type of its first position.
+inline int32_t typeWords(int32_t n) { return (n + 63) >> 6; }
+
+// Room for the type bits of a string of n symbols and of every reduced
+// string below it (each at most half the one above).
+inline size_t typeSpaceWords(uint32_t n) { return size_t(n) / 32 + 2 * 32 + 2; }
+
+template <class Sym>
+void computeTypes(const Sym* s, int32_t n, uint64_t* types) {
+    uint64_t carry = 0;  // n - 1 is L-type: the virtual end is below it
+    for (int32_t w = typeWords(n); w-- > 0;) {
+        const int32_t base = w << 6;
+        uint64_t g = 0, e = 0;
+        if (base + 64 < n) {
+            for (int32_t j = 0; j < 64; ++j) {
+                const Sym a = s[base + j], b = s[base + j + 1];
+                g |= uint64_t(a < b) << (63 - j);
+                e |= uint64_t(a == b) << (63 - j);
+            }
+        } else {
+            for (int32_t j = 0; base + j + 1 < n; ++j) {
+                const Sym a = s[base + j], b = s[base + j + 1];
+                g |= uint64_t(a < b) << (63 - j);
+                e |= uint64_t(a == b) << (63 - j);
+            }
+        }
+        const uint64_t x = g | e;
+        uint64_t t, sum;
+        const bool o1 = __builtin_add_overflow(x, g, &t);
+        const bool o2 = __builtin_add_overflow(t, carry, &sum);
+        types[w] = g | (e & (sum ^ x ^ g));
+        carry = uint64_t(o1 | o2);
+    }
+}
+
+// The LMS positions of word w (S-type after an L-type; position 0 never),
+// at the same bits.
+inline uint64_t lmsBits(const uint64_t* types, int32_t w) {
+    const uint64_t before = w > 0 ? types[w - 1] << 63 : uint64_t(1) << 63;
+    return types[w] & ~((types[w] >> 1) | before);
+}
+
+// f(p) for each LMS position p, from the last to the first.
+template <class F>
+inline void lmsDown(const uint64_t* types, int32_t n, F f) {
+    for (int32_t w = typeWords(n); w-- > 0;) {
+        const int32_t top = (w << 6) + 63;
+        for (uint64_t bits = lmsBits(types, w); bits != 0; bits &= bits - 1) f(top - __builtin_ctzll(bits));
+    }
+}
+
+// f(p) for each LMS position p, from the first to the last.
+template <class F>
+inline void lmsUp(const uint64_t* types, int32_t n, F f) {
+    const int32_t words = typeWords(n);
+    for (int32_t w = 0; w < words; ++w) {
+        const int32_t base = w << 6;
+        for (uint64_t bits = lmsBits(types, w); bits != 0;) {
+            const int k = __builtin_clzll(bits);
+            f(base + k);
+            bits &= ~(uint64_t(1) << 63 >> k);
+        }
     }
 }
 
@@ -159,19 +219,21 @@ inline bool sameSymbols(const Sym* a, const Sym* b, int32_t count) {
 }
 
 template <class Sym>
-int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt);
+int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt,
+                       uint64_t* types);
 // The direct sort takes blocks whose LMS suffixes start with at least this
 // many byte values, or that have at most kDirectLms of them.
 constexpr int32_t kDirectValues = 96;
 constexpr int32_t kDirectLms = 4096;
-int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide);
+int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide, const uint64_t* types);
 
 // `wide` (65,536 words, or null) lets a byte string try the direct sort of
-// its LMS suffixes first.
+// its LMS suffixes first; `types` has typeSpaceWords(n) words.
 template <class Sym, class Row = NoRows>
 bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int32_t* bkt, int32_t* wide,
-          Row row = Row()) {
+          uint64_t* types, Row row = Row()) {
     countSymbols(s, n, k, counts);
+    computeTypes(s, n, types);
 
     int32_t m = -1;
     if constexpr (sizeof(Sym) == 1) {
@@ -181,15 +243,16 @@ bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int3
         int32_t present = 0;
         for (int32_t c = 0; c < 256; ++c) present += counts[c] != 0;
         if (wide != nullptr && (present >= kDirectValues || n < 8 * kDirectLms))
-            m = sortLmsDirectly(s, sa, n, wide);
+            m = sortLmsDirectly(s, sa, n, wide, types);
     }
-    if (m < 0) m = sortLmsInduced(s, sa, n, k, counts, bkt);
+    if (m < 0) m = sortLmsInduced(s, sa, n, k, counts, bkt, types);
     if (m < 0) return false;
 
     // Each sorted LMS suffix to the end of its bucket, the largest first.
     for (int32_t i = m; i < n; ++i) sa[i] = 0;
     bucketEnds(counts, k, bkt);
     for (int32_t i = m; i-- > 0;) {
+        if (i >= kAhead) __builtin_prefetch(&s[sa[i - kAhead]]);
         const int32_t j = sa[i];
         sa[i] = 0;
         sa[--bkt[s[j]]] = j;
@@ -206,18 +269,17 @@ bool sais(const Sym* s, int32_t* sa, int32_t n, int32_t k, int32_t* counts, int3
 // their LMS substrings and, when those repeat, recursion on their names. The
 // number of them, or -1 when memory runs out.
 template <class Sym>
-int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt) {
+int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const int32_t* counts, int32_t* bkt,
+                       uint64_t* types) {
+    uint64_t* const below = types + typeWords(n);  // the type bits of the levels below
     // Stage 1: the LMS suffixes at their bucket ends, then sorted by their
     // LMS substrings with one inducing pass each way.
     std::memset(sa, 0, size_t(n) * sizeof(int32_t));
     bucketEnds(counts, k, bkt);
     int32_t m = 0;
-    scanLms(s, n, [&](int32_t p, bool lms) {
-        int32_t dummy = 0;
-        int32_t& cursor = lms ? bkt[s[p]] : dummy;
-        cursor -= 1;
-        *(lms ? &sa[cursor] : &dummy) = p;
-        m += lms;
+    lmsDown(types, n, [&](int32_t p) {
+        sa[--bkt[s[p]]] = p;
+        ++m;
     });
     if (m > 0) {
         bucketStarts(counts, k, bkt);
@@ -240,10 +302,9 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         // m + position / 2: LMS suffixes lie at least two apart.
         {
             int32_t next = n;
-            scanLms(s, n, [&](int32_t p, bool lms) {
-                int32_t dummy = 0;
-                *(lms ? &sa[m + (p >> 1)] : &dummy) = next - p;
-                next = lms ? p : next;
+            lmsDown(types, n, [&](int32_t p) {
+                sa[m + (p >> 1)] = next - p;
+                next = p;
             });
         }
         // Names: equal LMS substrings (same length, same symbols, so the
@@ -251,6 +312,13 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         int32_t names = 0;
         int32_t prev = -1, prevLen = 0;
         for (int32_t i = 0; i < m; ++i) {
+            // The substrings and their lengths are read in sorted order, at
+            // random in the text.
+            if (i + kAhead < m) {
+                const int32_t ahead = sa[i + kAhead];
+                __builtin_prefetch(&s[ahead]);
+                __builtin_prefetch(&sa[m + (ahead >> 1)]);
+            }
             const int32_t pos = sa[i];
             const int32_t len = sa[m + (pos >> 1)];
             bool same = prev >= 0 && len == prevLen && pos + len < n && prev + len < n;
@@ -278,7 +346,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             auto* bytes = reinterpret_cast<uint8_t*>(sa + m);
             for (int32_t i = 0; i < m; ++i) bytes[i] = uint8_t(s1[i]);
             int32_t counts1[256], bkt1[256];
-            if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr)) return -1;
+            if (!sais<uint8_t>(bytes, sa, m, names, counts1, bkt1, nullptr, below)) return -1;
         } else if (names < m && names <= 65536 && int64_t(n - 2 * m) >= (m + 1) / 2 + 2 * int64_t(names)) {
             // Up to 65,536 names: the reduced string as 16-bit symbols in the
             // gap, with its counts and cursors after it, which halves the
@@ -286,7 +354,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
             auto* halves = reinterpret_cast<uint16_t*>(sa + m);
             for (int32_t i = 0; i < m; ++i) halves[i] = uint16_t(s1[i]);
             int32_t* space = sa + m + (m + 1) / 2;
-            if (!sais<uint16_t>(halves, sa, m, names, space, space + names, nullptr)) return -1;
+            if (!sais<uint16_t>(halves, sa, m, names, space, space + names, nullptr, below)) return -1;
         } else if (names < m) {
             // Two arrays of `names` words: in the gap between the two halves
             // when it is wide enough, else a block of their own.
@@ -297,7 +365,7 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
                 if (own == nullptr) return -1;
                 space = static_cast<int32_t*>(own);
             }
-            const bool done = sais<int32_t>(s1, sa, m, names, space, space + names, nullptr);
+            const bool done = sais<int32_t>(s1, sa, m, names, space, space + names, nullptr, below);
             if (own != nullptr) qelFree(&own);
             if (!done) return -1;
         } else {
@@ -307,14 +375,13 @@ int32_t sortLmsInduced(const Sym* s, int32_t* sa, int32_t n, int32_t k, const in
         // Stage 3: rank to position, then each LMS suffix to the end of its
         // bucket, the largest first.
         {
-            int32_t j = m;
-            scanLms(s, n, [&](int32_t p, bool lms) {
-                int32_t dummy = 0;
-                j -= lms;
-                *(lms ? &s1[j] : &dummy) = p;
-            });
+            int32_t j = 0;
+            lmsUp(types, n, [&](int32_t p) { s1[j++] = p; });
         }
-        for (int32_t i = 0; i < m; ++i) sa[i] = s1[sa[i]];
+        for (int32_t i = 0; i < m; ++i) {
+            if (i + kAhead < m) __builtin_prefetch(&s1[sa[i + kAhead]]);
+            sa[i] = s1[sa[i]];
+        }
     }
     return m;
 }
@@ -362,22 +429,36 @@ inline uint64_t fourBytes(const uint8_t* s, int32_t n, int32_t p) {
     return v;
 }
 
+// Groups are short: most hold a few keys, which insertion sorts best.
+inline void sortKeys(uint64_t* first, uint64_t* last) {
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (uint64_t* i = first + 1; i < last; ++i) {
+        const uint64_t v = *i;
+        uint64_t* j = i;
+        for (; j > first && j[-1] > v; --j) *j = j[-1];
+        *j = v;
+    }
+}
+
 // Fills sa[0..m) with the m LMS suffixes in order and returns m, or returns
 // -1 when the data does not suit or the key block cannot be had (sa is then
 // left in any state).
-int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide) {
-    // Two-byte groups once one-byte ones would grow long.
-    const int shift = n >= (1 << 20) ? 0 : 8;
+int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide, const uint64_t* types) {
+    // Groups by two bytes once the suffixes are enough to fill many of
+    // them; below that, clearing and walking 65,536 groups costs more than
+    // the longer groups of one byte.
+    const int shift = n >= (1 << 14) ? 0 : 8;
     const int32_t groups = 65536 >> shift;
     // The LMS positions in text order at the top of sa (there are at most
     // n / 2 of them), counted by group.
     std::memset(wide, 0, size_t(groups) * sizeof(int32_t));
     int32_t w = n;
-    scanLms(s, n, [&](int32_t p, bool lms) {
-        if (lms) {
-            sa[--w] = p;
-            ++wide[(s[p] << 8 | s[p + 1]) >> shift];  // p <= n - 2
-        }
+    lmsDown(types, n, [&](int32_t p) {
+        sa[--w] = p;
+        ++wide[(s[p] << 8 | s[p + 1]) >> shift];  // p <= n - 2
     });
     const int32_t m = n - w;
     if (m == 0) return 0;
@@ -429,7 +510,7 @@ int32_t sortLmsDirectly(const uint8_t* s, int32_t* sa, int32_t n, int32_t* wide)
     for (int32_t c = 0; c < groups && alike <= m / 32; ++c) {
         const int32_t end = wide[c];
         if (end - start > 1) {
-            std::sort(keys + start, keys + end);
+            sortKeys(keys + start, keys + end);
             for (int32_t i = start + 1; i < end; ++i) alike += keys[i] >> 32 == keys[i - 1] >> 32;
         }
         start = end;
@@ -518,26 +599,49 @@ uint32_t shortPeriod(const uint8_t* b, uint32_t n) {
     return 0;
 }
 
+// The work space of the suffix sort of n bytes, in one block: the type bits
+// of every level, the suffix array, the counts of the direct sort, and the
+// string itself.
+struct SortSpace {
+    void* block = nullptr;
+    uint64_t* types = nullptr;
+    int32_t* sa = nullptr;
+    int32_t* wide = nullptr;
+    uint8_t* text = nullptr;
+
+    static uint64_t bytesFor(uint32_t n) { return typeSpaceWords(n) * 8 + uint64_t(n) * 5 + 65536 * 4; }
+    bool allocate(uint32_t n) {
+        const uint64_t bytes = bytesFor(n);
+        if (bytes > 0xFFFFFFFFull) return false;
+        block = qelAllocateFast(uint32_t(bytes));
+        if (block == nullptr) return false;
+        types = static_cast<uint64_t*>(block);
+        sa = reinterpret_cast<int32_t*>(types + typeSpaceWords(n));
+        wide = sa + n;
+        text = reinterpret_cast<uint8_t*>(wide + 65536);
+        return true;
+    }
+    ~SortSpace() {
+        if (block != nullptr) qelFree(&block);
+    }
+};
+
 // The starts of the rotations of b[0..n) in order, or false when b repeats a
 // shorter word or memory runs out.
 bool sortedRotations(const uint8_t* b, uint32_t n, int32_t* rot) {
     bool repeats = false;
     const uint32_t shift = leastRotation(b, n, &repeats);
     if (repeats) return false;
-    auto* work = static_cast<uint8_t*>(qelAllocateFast(n * 5 + 65536 * 4));
-    if (work == nullptr) return false;
-    auto* sa = reinterpret_cast<int32_t*>(work);
-    auto* wide = sa + n;
-    auto* text = reinterpret_cast<uint8_t*>(wide + 65536);
-    std::memcpy(text, b + shift, n - shift);
-    std::memcpy(text + (n - shift), b, shift);
+    SortSpace w;
+    if (!w.allocate(n)) return false;
+    std::memcpy(w.text, b + shift, n - shift);
+    std::memcpy(w.text + (n - shift), b, shift);
     int32_t counts[256], bkt[256];
-    const bool done = sais<uint8_t>(text, sa, int32_t(n), 256, counts, bkt, wide, [&](int32_t i, int32_t j, uint32_t) {
-        const uint32_t at = uint32_t(j) + shift;
-        rot[i] = int32_t(at < n ? at : at - n);
-    });
-    qelFree(&work);
-    return done;
+    return sais<uint8_t>(w.text, w.sa, int32_t(n), 256, counts, bkt, w.wide, w.types,
+                         [&](int32_t i, int32_t j, uint32_t) {
+                             const uint32_t at = uint32_t(j) + shift;
+                             rot[i] = int32_t(at < n ? at : at - n);
+                         });
 }
 
 // The transform of b = w^q u (p = |w| from shortPeriod, n % p != 0) by way
@@ -613,25 +717,22 @@ int encodeRepeating(uint8_t* b, uint32_t n, uint32_t p, uint32_t* primary) {
 
 namespace qelkit {
 
-// Work space for a block of n bytes: the suffix array (n words), the counts
-// of the direct sort, and the least rotation of the primitive word (n bytes).
+// Work space for a block of n bytes: a SortSpace, whose string is the least
+// rotation of the block's primitive word.
 QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
-    const uint64_t bytes = uint64_t(len) * 5 + 65536 * 4;  // also keeps len below 2^31
-    if (bytes > 0xFFFFFFFFull) return eqelOutOfMemory;
+    if (SortSpace::bytesFor(len) > 0xFFFFFFFFull) return eqelOutOfMemory;  // also keeps len below 2^31
     if (const uint32_t period = shortPeriod(buf, len); period != 0 && len % period != 0) {
         const int done = encodeRepeating(buf, len, period, primaryIndex);
         if (done < 0) return eqelOutOfMemory;
         if (done > 0) return eqelSucceeded;
     }
-    auto* work = static_cast<uint8_t*>(qelAllocateFast(uint32_t(bytes)));
-    if (work == nullptr) return eqelOutOfMemory;
-    auto* sa = reinterpret_cast<int32_t*>(work);
-    auto* wide = sa + len;
-    auto* text = reinterpret_cast<uint8_t*>(wide + 65536);
+    SortSpace work;
+    if (!work.allocate(len)) return eqelOutOfMemory;
+    uint8_t* const text = work.text;
 
     bool repeats = false;
     uint32_t shift = leastRotation(buf, len, &repeats);
-    const uint32_t p = repeats ? primitiveLength(buf, len, reinterpret_cast<uint32_t*>(sa)) : len;
+    const uint32_t p = repeats ? primitiveLength(buf, len, reinterpret_cast<uint32_t*>(work.sa)) : len;
     const uint32_t repeat = len / p;
     shift %= p;  // the least rotation of the block is that of its word
     std::memcpy(text, buf + shift, p - shift);
@@ -655,13 +756,10 @@ QEL_RESULT blockSortEncode(uint8_t* buf, uint32_t len, uint32_t* primaryIndex) {
         rows(0, 0, text[0]);
     } else {
         int32_t counts[256], bkt[256];
-        if (!sais<uint8_t>(text, sa, int32_t(p), 256, counts, bkt, wide, rows)) {
-            qelFree(&work);
+        if (!sais<uint8_t>(text, work.sa, int32_t(p), 256, counts, bkt, work.wide, work.types, rows))
             return eqelOutOfMemory;
-        }
     }
     *primaryIndex = primary;
-    qelFree(&work);
     return eqelSucceeded;
 }
 
@@ -687,23 +785,48 @@ QEL_RESULT blockSortDecodeShort(uint8_t* b, uint32_t len, uint32_t primary) {
     if (work == nullptr) return eqelOutOfMemory;
     uint32_t* forward = work;
     uint32_t* backward = work + len;
-    uint32_t start[256];
-    bucketStartsOf(b, len, start);
-    // Position i of L is row `slot` of the first column: forward[slot] leads
-    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot],
-    // read while the slots still run through a few buckets in order).
-    for (uint32_t i = 0; i < len; ++i) {
-        const uint8_t c = b[i];
-        const uint32_t slot = start[c]++;
-        forward[slot] = i << 8 | c;
-        backward[i] = slot << 8;
+    // The column in two halves, each with cursors of its own (the second
+    // half's start after the first half's rows of each byte value): in the
+    // runs the column is full of, one cursor table would make each step wait
+    // for the one before. Two tables a half do the same for the counts.
+    const uint32_t half = len / 2;
+    uint32_t counts[4][256] = {};
+    {
+        uint32_t i = 0;
+        for (; i + 2 <= half; i += 2) {
+            ++counts[0][b[i]];
+            ++counts[1][b[i + 1]];
+        }
+        for (; i < half; ++i) ++counts[0][b[i]];
+        for (; i + 2 <= len; i += 2) {
+            ++counts[2][b[i]];
+            ++counts[3][b[i + 1]];
+        }
+        for (; i < len; ++i) ++counts[2][b[i]];
     }
-    for (uint32_t i = 0; i < len; ++i) backward[i] |= b[backward[i] >> 8];
+    uint32_t lower[256], upper[256];
+    for (uint32_t c = 0, sum = 0; c < 256; ++c) {
+        lower[c] = sum;
+        upper[c] = sum + counts[0][c] + counts[1][c];
+        sum = upper[c] + counts[2][c] + counts[3][c];
+    }
+    // Position i of L is row `slot` of the first column: forward[slot] leads
+    // to i (and yields L[i]), backward[i] leads to slot (and yields L[slot]).
+    auto place = [&](uint32_t i, uint32_t* cursor) {
+        const uint8_t c = b[i];
+        const uint32_t slot = cursor[c]++;
+        forward[slot] = i << 8 | c;
+        backward[i] = slot << 8 | b[slot];
+    };
+    for (uint32_t i = 0; i < half; ++i) {
+        place(i, lower);
+        place(half + i, upper);
+    }
+    if (len % 2 != 0) place(len - 1, upper);
 
     // Forward: bytes 0, 1, ...; backward: bytes len - 1, len - 2, ...
     uint32_t f = forward[primary];
     uint32_t g = primary << 8 | b[primary];
-    const uint32_t half = len / 2;
     uint32_t lo = 0, hi = len;
     for (; lo < half; ++lo) {
         b[lo] = uint8_t(f);

@@ -79,6 +79,20 @@ TEST(BlockSort, MatchesTheRotationSort) {
             }
         }
     }
+    // Lengths either side of multiples of 64, with runs of one letter that
+    // reach across those points: a suffix's type follows the run to its end.
+    for (size_t n : {63, 64, 65, 127, 128, 129, 191, 192, 193, 260}) {
+        for (int variant = 0; variant < 12; ++variant) {
+            Bytes block(n);
+            size_t i = 0;
+            while (i < n) {
+                const uint8_t c = uint8_t('a' + rng() % (variant % 3 + 2));
+                size_t run = 1 + rng() % (variant < 6 ? 4 : 150);
+                while (run-- > 0 && i < n) block[i++] = c;
+            }
+            checkBlock(block);
+        }
+    }
     // Larger blocks of every kind, against the rotation sort where it is quick.
     for (Kind kind : compresstest::kKinds)
         for (size_t n : {300, 2000}) checkBlock(compresstest::make(kind, n, uint32_t(n)));
@@ -139,6 +153,10 @@ TEST(BlockSort, MatchesTheRotationOrderOnLargerBlocks) {
     for (size_t n : {20000, 20500}) {
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = word[i % word.size()];
+        blocks.push_back(b);
+        // The same with one byte changed: the period breaks there, and the
+        // names of every level below repeat as the word did.
+        b[n / 3] ^= 0x5A;
         blocks.push_back(b);
     }
     // Random bytes with a repeat inside, short and long: the direct sort
