@@ -5,6 +5,7 @@
 #include <qelkit/qelkit.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -14,13 +15,16 @@ namespace containerbench {
 
 inline constexpr size_t kTableKeys = 1000000;
 
+// A million random 32-bit numbers from a seed of their own.
+inline std::vector<QEL_ST_DATA> randomNumbers(uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<QEL_ST_DATA> k(kTableKeys);
+    for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
+    return k;
+}
+
 inline const std::vector<QEL_ST_DATA>& numberKeys() {
-    static const std::vector<QEL_ST_DATA> keys = [] {
-        std::mt19937_64 rng(1);
-        std::vector<QEL_ST_DATA> k(kTableKeys);
-        for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
-        return k;
-    }();
+    static const std::vector<QEL_ST_DATA> keys = randomNumbers(1);
     return keys;
 }
 
@@ -49,12 +53,7 @@ std::vector<T> shuffled(const std::vector<T>& v) {
 
 // Keys that are not in the table: other random numbers, other texts.
 inline const std::vector<QEL_ST_DATA>& missingNumbers() {
-    static const std::vector<QEL_ST_DATA> keys = [] {
-        std::mt19937_64 rng(11);
-        std::vector<QEL_ST_DATA> k(kTableKeys);
-        for (auto& x : k) x = QEL_ST_DATA(rng() & 0xFFFFFFFFu);
-        return k;
-    }();
+    static const std::vector<QEL_ST_DATA> keys = randomNumbers(11);
     return keys;
 }
 
