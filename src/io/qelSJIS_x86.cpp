@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -84,12 +85,6 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK int64_t scanSse2(const uint8_
     return found;
 }
 
-// Two masks of 0xFF/0 bytes, 32 bytes each, into one bit per byte.
-__attribute__((target("avx2"))) inline uint64_t bits64(__m256i lo, __m256i hi) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
-           (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32);
-}
-
 // The lead bytes 0x81-0x9F and 0xE0-0xF5: the xor makes them 0xA1-0xD5 and
 // the subtraction moves that range to the bottom of the signed bytes, below
 // -75, so one signed comparison tells.
@@ -131,21 +126,58 @@ inline Word topBitMask(Word w) {
     return static_cast<Word>(0) - (w >> (8 * sizeof(Word) - 1));
 }
 
-// The word the pairs are worked out in: on 32-bit x86 a 64-bit addition and
-// shift take two registers and a carry each, so each half of a block goes
-// in a 32-bit word of its own there, the carry passing from one to the next.
+// The word the pairs are worked out in, one bit per byte of a block. On
+// 32-bit x86 a 64-bit mask takes two registers and every addition and shift
+// on it a carry, and with the set, the lead-byte constants, the block and the
+// carry the loop no longer fits the eight registers: blocks there are 32 bytes
+// with 32-bit masks.
 #if defined(__x86_64__)
-using PairWord = uint64_t;
+using Word = uint64_t;
 #else
-using PairWord = uint32_t;
+using Word = uint32_t;
 #endif
+constexpr size_t kBlock = 8 * sizeof(Word);
+constexpr size_t kVectors = kBlock / 32;
 
-// The scan in one pass over aligned 64-byte blocks, for a set of Trails
-// values that can be second bytes and Others that cannot. An aligned block
-// never crosses a page, so the block that holds the terminator can be read
-// whole; the bytes behind the terminator (and in front of the string) are
-// masked out. Blocks go two at a time, with one test for both, taken only
-// where a terminator or a match is.
+// The vectors of an aligned block. The helpers that go into the scan are
+// exempt from the address checks as the scan is: their local arrays would
+// otherwise carry scope markers into a frame that is never checked or cleared.
+struct Block {
+    __m256i v[kVectors];
+};
+
+__attribute__((target("avx2"), always_inline, no_sanitize("address"))) inline Block loadBlock(const uint8_t* p) {
+    Block b;
+    for (size_t k = 0; k < kVectors; ++k) b.v[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    return b;
+}
+
+// Masks of 0xFF/0 bytes, one per vector of a block, into one bit per byte.
+__attribute__((target("avx2"), always_inline, no_sanitize("address")))
+inline Word bits(const __m256i (&m)[kVectors]) {
+    Word w = 0;
+    for (size_t k = 0; k < kVectors; ++k) w |= Word(static_cast<uint32_t>(_mm256_movemask_epi8(m[k]))) << (32 * k);
+    return w;
+}
+
+// The bytes of the block equal to one of the values.
+template <unsigned N>
+__attribute__((target("avx2"), always_inline, no_sanitize("address")))
+inline Word equalBits(const Block& b, const __m256i (&want)[N]) {
+    __m256i m[kVectors];
+    for (size_t k = 0; k < kVectors; ++k) {
+        m[k] = _mm256_cmpeq_epi8(b.v[k], want[0]);
+        for (unsigned i = 1; i < N; ++i) m[k] = _mm256_or_si256(m[k], _mm256_cmpeq_epi8(b.v[k], want[i]));
+    }
+    return bits(m);
+}
+
+// The scan in one pass over aligned blocks, for a set of Trails values that
+// can be second bytes and Others that cannot. An aligned block never crosses
+// a page, so the block that holds the terminator can be read whole; the bytes
+// behind the terminator (and in front of the string) are masked out. Blocks
+// go two at a time, with one test for both, taken only where a terminator or
+// a match is.
 //
 // The pairs are worked out from the lead bytes alone, without asking whether
 // the byte behind the last lead byte of a run is a trail byte: where it is
@@ -158,60 +190,34 @@ template <unsigned Trails, unsigned Others>
 struct SetScanAvx2 {
     __m256i wantTrail[Trails ? Trails : 1], wantOther[Others ? Others : 1];
     // All ones when the next block's first byte is a second byte, else 0.
-    PairWord carry = 0;
+    Word carry = 0;
 
     // The matches of the block at p, in front of any terminator or not; the
     // bits outside valid are no part of the string.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline uint64_t matches(const uint8_t* p, uint64_t valid) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        uint64_t match = 0;
+    __attribute__((target("avx2,bmi,bmi2"), always_inline, no_sanitize("address")))
+    inline Word matches(const uint8_t* p, Word valid) {
+        const Block b = loadBlock(p);
+        Word match = 0;
         if constexpr (Trails != 0) {
-            __m256i tLo = _mm256_cmpeq_epi8(lo, wantTrail[0]), tHi = _mm256_cmpeq_epi8(hi, wantTrail[0]);
-            for (unsigned k = 1; k < Trails; ++k) {
-                tLo = _mm256_or_si256(tLo, _mm256_cmpeq_epi8(lo, wantTrail[k]));
-                tHi = _mm256_or_si256(tHi, _mm256_cmpeq_epi8(hi, wantTrail[k]));
-            }
+            const Word t = equalBits(b, wantTrail);
+            __m256i lead[kVectors];
+            for (size_t k = 0; k < kVectors; ++k) lead[k] = leadBytes(b.v[k]);
             // The carry enters last, so that all that waits for the block
-            // (or half) before is a few operations.
-            if constexpr (sizeof(PairWord) == 8) {
-                const uint64_t lead = bits64(leadBytes(lo), leadBytes(hi)) & valid;
-                const uint64_t hidden = secondBytes(lead) ^ (firstRun(lead) & carry);
-                carry = topBitMask(lead & ~hidden);
-                match = bits64(tLo, tHi) & ~hidden;
-            } else {
-                const uint32_t leadLo = static_cast<uint32_t>(_mm256_movemask_epi8(leadBytes(lo))) &
-                                        static_cast<uint32_t>(valid);
-                const uint32_t leadHi = static_cast<uint32_t>(_mm256_movemask_epi8(leadBytes(hi))) &
-                                        static_cast<uint32_t>(valid >> 32);
-                const uint32_t hiddenLo = secondBytes(leadLo) ^ (firstRun(leadLo) & carry);
-                const uint32_t middle = topBitMask(leadLo & ~hiddenLo);
-                const uint32_t hiddenHi = secondBytes(leadHi) ^ (firstRun(leadHi) & middle);
-                carry = topBitMask(leadHi & ~hiddenHi);
-                match = bits64(tLo, tHi) & ~(hiddenLo | (uint64_t(hiddenHi) << 32));
-            }
+            // before is a few operations.
+            const Word leads = bits(lead) & valid;
+            const Word hidden = secondBytes(leads) ^ (firstRun(leads) & carry);
+            carry = topBitMask(leads & ~hidden);
+            match = t & ~hidden;
         }
-        if constexpr (Others != 0) {
-            __m256i oLo = _mm256_cmpeq_epi8(lo, wantOther[0]), oHi = _mm256_cmpeq_epi8(hi, wantOther[0]);
-            for (unsigned k = 1; k < Others; ++k) {
-                oLo = _mm256_or_si256(oLo, _mm256_cmpeq_epi8(lo, wantOther[k]));
-                oHi = _mm256_or_si256(oHi, _mm256_cmpeq_epi8(hi, wantOther[k]));
-            }
-            match |= bits64(oLo, oHi);
-        }
+        if constexpr (Others != 0) match |= equalBits(b, wantOther);
         return match & valid;
     }
 
     // Nonzero when the block at p (or the two blocks from p) hold a zero byte.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZero(const uint8_t* p) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        return static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(lo, hi), _mm256_setzero_si256())));
-    }
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) static inline uint32_t anyZeroInTwo(const uint8_t* p) {
+    __attribute__((target("avx2,bmi,bmi2"), always_inline, no_sanitize("address")))
+    static inline uint32_t anyZero(const uint8_t* p, size_t blocks) {
         __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        for (int k = 32; k < 128; k += 32)
+        for (size_t k = 32; k < blocks * kBlock; k += 32)
             v = _mm256_min_epu8(v, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + k)));
         return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
     }
@@ -219,21 +225,21 @@ struct SetScanAvx2 {
     // Takes the matches m of the block at p (bits outside valid no part of
     // the string) for the answer: true when the scan ends here, with the
     // index in *result.
-    __attribute__((target("avx2,bmi,bmi2"), always_inline)) inline bool settle(const uint8_t* p, uint64_t m,
-                                                                               uint64_t valid, int64_t* result) {
-        const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i zero = _mm256_setzero_si256();
-        const uint64_t z = bits64(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero)) & valid;
+    __attribute__((target("avx2,bmi,bmi2"), always_inline, no_sanitize("address")))
+    inline bool settle(const uint8_t* p, Word m, Word valid, int64_t* result) {
+        const Block b = loadBlock(p);
+        __m256i zeros[kVectors];
+        for (size_t k = 0; k < kVectors; ++k) zeros[k] = _mm256_cmpeq_epi8(b.v[k], _mm256_setzero_si256());
+        const Word z = bits(zeros) & valid;
         m &= ~z & (z - 1);  // in front of the first terminator; all without one
         if (m != 0) {
             // Negative in the first block, which begins in front of the string.
             const int64_t base = static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)) - static_cast<int64_t>(start);
             if (!last) {
-                *result = base + __builtin_ctzll(m);
+                *result = base + std::countr_zero(m);
                 return true;
             }
-            found = base + 63 - __builtin_clzll(m);
+            found = base + int64_t(kBlock - 1) - std::countl_zero(m);
         }
         *result = found;
         return z != 0;
@@ -253,26 +259,26 @@ __attribute__((target("avx2,bmi,bmi2"), no_sanitize("address"))) QELKIT_ALIGN_ST
     for (unsigned k = 0; k < Others; ++k) scan.wantOther[k] = _mm256_set1_epi8(static_cast<char>(otherValues[k]));
     scan.start = reinterpret_cast<uintptr_t>(str);
     scan.last = last;
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(scan.start & ~uintptr_t(63));
-    constexpr uint64_t kAll = ~uint64_t(0);
+    const uint8_t* block = reinterpret_cast<const uint8_t*>(scan.start & ~uintptr_t(kBlock - 1));
+    constexpr Word kAll = ~Word(0);
     int64_t result;
     // The first block, which may begin in front of the string.
-    const uint64_t valid = kAll << (scan.start & 63);
-    const uint64_t m0 = scan.matches(block, valid);
-    if ((m0 | Scan::anyZero(block)) != 0 && scan.settle(block, m0, valid, &result)) return result;
-    block += 64;
-    // An odd block, so that the rest go in pairs from a 128-byte boundary
-    // (a pair never crosses a page then either).
-    if (reinterpret_cast<uintptr_t>(block) & 64) {
-        const uint64_t m = scan.matches(block, kAll);
-        if ((m | Scan::anyZero(block)) != 0 && scan.settle(block, m, kAll, &result)) return result;
-        block += 64;
+    const Word valid = kAll << (scan.start & (kBlock - 1));
+    const Word m0 = scan.matches(block, valid);
+    if ((m0 | Scan::anyZero(block, 1)) != 0 && scan.settle(block, m0, valid, &result)) return result;
+    block += kBlock;
+    // An odd block, so that the rest go in pairs from a boundary of two
+    // blocks (a pair never crosses a page then either).
+    if (reinterpret_cast<uintptr_t>(block) & kBlock) {
+        const Word m = scan.matches(block, kAll);
+        if ((m | Scan::anyZero(block, 1)) != 0 && scan.settle(block, m, kAll, &result)) return result;
+        block += kBlock;
     }
-    for (;; block += 128) {
-        const uint64_t m1 = scan.matches(block, kAll);
-        const uint64_t m2 = scan.matches(block + 64, kAll);
-        if ((m1 | m2 | Scan::anyZeroInTwo(block)) == 0) continue;
-        if (scan.settle(block, m1, kAll, &result) || scan.settle(block + 64, m2, kAll, &result)) return result;
+    for (;; block += 2 * kBlock) {
+        const Word m1 = scan.matches(block, kAll);
+        const Word m2 = scan.matches(block + kBlock, kAll);
+        if ((m1 | m2 | Scan::anyZero(block, 2)) == 0) continue;
+        if (scan.settle(block, m1, kAll, &result) || scan.settle(block + kBlock, m2, kAll, &result)) return result;
     }
 }
 

@@ -93,30 +93,46 @@ __attribute__((target("sse2"))) QELKIT_ALIGN_STACK uint32_t forwardScanSse2(cons
 
 namespace {
 
-// The candidates among the sixteen whose tests read from x and y on.
+// The forward loops walk one pointer over the first test's units; the second
+// test's lie a fixed number of bytes away (either side), so that one pointer,
+// that distance and the limit are all the loops hold: on 32-bit x86 they then
+// stay in registers. The index is worked out from the pointer on the way out.
+struct Walk {
+    const char* base;  // the first test's unit of candidate 0
+    ptrdiff_t apart;   // from there to the second test's, in bytes
+
+    Walk(const Prefilter& p, const uint16_t* text)
+        : base(reinterpret_cast<const char*>(text + p.offsetA)),
+          apart((ptrdiff_t(p.offsetB) - ptrdiff_t(p.offsetA)) * ptrdiff_t(sizeof(uint16_t))) {}
+    const char* at(uint32_t j) const { return base + size_t(j) * sizeof(uint16_t); }
+    uint32_t index(const char* u) const { return uint32_t(size_t(u - base) / sizeof(uint16_t)); }
+};
+
+// The candidates among the sixteen whose first test reads from u on (the
+// second from apart bytes further).
 template <bool kSingle>
 __attribute__((target("avx2"))) inline __m256i avx2Candidates(const Avx2Test& a, const Avx2Test& b,
-                                                              const uint16_t* x, const uint16_t* y) {
-    const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+                                                              const char* u, ptrdiff_t apart) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + apart));
     if constexpr (kSingle)
-        return _mm256_and_si256(_mm256_cmpeq_epi16(u, a.lo[0]), _mm256_cmpeq_epi16(v, b.lo[0]));
+        return _mm256_and_si256(_mm256_cmpeq_epi16(x, a.lo[0]), _mm256_cmpeq_epi16(y, b.lo[0]));
     else
-        return _mm256_and_si256(avx2Passes(a, u), avx2Passes(b, v));
+        return _mm256_and_si256(avx2Passes(a, x), avx2Passes(b, y));
 }
 
 __attribute__((target("avx2"))) inline uint32_t firstLane(__m256i m) {
     return uint32_t(__builtin_ctz(uint32_t(_mm256_movemask_epi8(m)))) / 2;
 }
 
-// Whether there is a candidate among the 64 from x and y on; at, the first.
+// Whether there is a candidate among the 64 from u on; at, the first.
 template <bool kSingle>
-__attribute__((target("avx2"))) inline bool avx2Block(const Avx2Test& a, const Avx2Test& b, const uint16_t* x,
-                                                      const uint16_t* y, uint32_t* at) {
-    const __m256i m0 = avx2Candidates<kSingle>(a, b, x, y);
-    const __m256i m1 = avx2Candidates<kSingle>(a, b, x + 16, y + 16);
-    const __m256i m2 = avx2Candidates<kSingle>(a, b, x + 32, y + 32);
-    const __m256i m3 = avx2Candidates<kSingle>(a, b, x + 48, y + 48);
+__attribute__((target("avx2"))) inline bool avx2Block(const Avx2Test& a, const Avx2Test& b, const char* u,
+                                                      ptrdiff_t apart, uint32_t* at) {
+    const __m256i m0 = avx2Candidates<kSingle>(a, b, u, apart);
+    const __m256i m1 = avx2Candidates<kSingle>(a, b, u + 32, apart);
+    const __m256i m2 = avx2Candidates<kSingle>(a, b, u + 64, apart);
+    const __m256i m3 = avx2Candidates<kSingle>(a, b, u + 96, apart);
     const __m256i any = _mm256_or_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m2, m3));
     if (_mm256_testz_si256(any, any)) return false;
     if (!_mm256_testz_si256(m0, m0))
@@ -136,19 +152,24 @@ template <bool kSingle>
 __attribute__((target("avx2"))) inline uint32_t forwardAvx2(const Prefilter& p, const Avx2Test& a,
                                                             const Avx2Test& b, const uint16_t* text,
                                                             uint32_t from, uint32_t end) {
-    const uint16_t* x = text + p.offsetA;
-    const uint16_t* y = text + p.offsetB;
+    const Walk w(p, text);
+    const ptrdiff_t apart = w.apart;
     uint32_t j = from;
-    for (; end >= 32 && j <= end - 32; j += 32) {
-        const __m256i m0 = avx2Candidates<kSingle>(a, b, x + j, y + j);
-        const __m256i m1 = avx2Candidates<kSingle>(a, b, x + j + 16, y + j + 16);
-        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
-        if (!_mm256_testz_si256(m0, m0)) return j + firstLane(m0);
-        return j + 16 + firstLane(m1);
+    if (end >= 32 && j <= end - 32) {
+        const char* u = w.at(j);
+        for (const char* last = w.at(end - 32); u <= last; u += 64) {
+            const __m256i m0 = avx2Candidates<kSingle>(a, b, u, apart);
+            const __m256i m1 = avx2Candidates<kSingle>(a, b, u + 32, apart);
+            if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+            if (!_mm256_testz_si256(m0, m0)) return w.index(u) + firstLane(m0);
+            return w.index(u) + 16 + firstLane(m1);
+        }
+        j = w.index(u);
     }
-    for (; end >= 16 && j <= end - 16; j += 16) {
-        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
+    if (end >= 16 && j <= end - 16) {
+        const __m256i m = avx2Candidates<kSingle>(a, b, w.at(j), apart);
         if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
+        j += 16;
     }
     for (; j < end; ++j)
         if (scalarCandidate(p, text, j)) return j;
@@ -171,31 +192,35 @@ __attribute__((target("avx2"))) inline uint32_t forwardAvx2Gated(const Prefilter
     if (from >= end || end - from <= 2 * kEarly) return forwardAvx2<kSingle>(p, a, b, text, from, end);
     const uint32_t early = forwardAvx2<kSingle>(p, a, b, text, from, from + kEarly);
     if (early != kNoCandidate) return early;
-    const uint16_t* x = text + p.offsetA;
-    const uint16_t* y = text + p.offsetB;
-    uint32_t j = from + kEarly;
+    const Walk w(p, text);
+    const ptrdiff_t apart = w.apart;
+    const char* u = w.at(from + kEarly);
     {
-        // One piece, then ahead to where the loads of x stay within cache
-        // lines (when the text is aligned to its units at all).
-        const __m256i m = avx2Candidates<kSingle>(a, b, x + j, y + j);
-        if (!_mm256_testz_si256(m, m)) return j + firstLane(m);
-        j += (32 - uint32_t(reinterpret_cast<uintptr_t>(x + j) & 31)) / 2;
+        // One piece, then ahead to where the loads of the first test stay
+        // within cache lines (when the text is aligned to its units at all).
+        const __m256i m = avx2Candidates<kSingle>(a, b, u, apart);
+        if (!_mm256_testz_si256(m, m)) return w.index(u) + firstLane(m);
+        u += (32 - (reinterpret_cast<uintptr_t>(u) & 31)) & ~uintptr_t(1);
     }
-    const __m256i c = a.lo[0];
-    uint32_t idle = 0;  // gates opened for nothing
+    if (end < 64 || w.index(u) > end - 64) return forwardAvx2<kSingle>(p, a, b, text, w.index(u), end);
+    const char* const last = w.at(end - 64);
+    // Gates opened for nothing, and how many more may open before the loop
+    // gives up on them: a few, and one more per 1024 units scanned.
+    uint32_t idle = 0;
     uint32_t at = 0;
-    for (; end >= 64 && j <= end - 64; j += 64) {
-        const __m256i* v = reinterpret_cast<const __m256i*>(x + j);
+    for (; u <= last; u += 128) {
+        const __m256i* v = reinterpret_cast<const __m256i*>(u);
+        const __m256i c = a.lo[0];
         const __m256i g = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), c)),
             _mm256_or_si256(_mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), c), _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), c)));
         if (__builtin_expect(_mm256_testz_si256(g, g), 1)) continue;
-        if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
-        if (++idle > 4 + (j - from) / 1024) break;
+        if (avx2Block<kSingle>(a, b, u, apart, &at)) return w.index(u) + at;
+        if (++idle > 4 + (w.index(u) - from) / 1024) break;
     }
-    for (; end >= 64 && j <= end - 64; j += 64)
-        if (avx2Block<kSingle>(a, b, x + j, y + j, &at)) return j + at;
-    return forwardAvx2<kSingle>(p, a, b, text, j, end);
+    for (; u <= last; u += 128)
+        if (avx2Block<kSingle>(a, b, u, apart, &at)) return w.index(u) + at;
+    return forwardAvx2<kSingle>(p, a, b, text, w.index(u), end);
 }
 
 }  // namespace

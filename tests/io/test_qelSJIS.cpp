@@ -251,6 +251,31 @@ TEST(SJIS, SearchesAgreeWithTheWalkOnLongText) {
     }
 }
 
+// The set scans read whole aligned blocks, from in front of the string on: the
+// string at every offset of a 128-byte line, behind bytes that would match or
+// pair with its first byte were they taken for part of it.
+TEST(SJIS, SetScansAtEveryAlignment) {
+    std::mt19937 rng(1213);
+    static const char* const sets[] = {"\\", "@a:", "a/\\@"};
+    alignas(128) static char buffer[128 + 512];
+    for (int round = 0; round < 24 && !HasFailure(); ++round) {
+        const std::string s = randomSjis(rng, rng() % 300);
+        const char before = round % 3 == 0 ? '\x81' : round % 3 == 1 ? '\\' : 'a';
+        for (size_t at = 0; at < 128; ++at) {
+            std::memset(buffer, before, at);
+            std::memcpy(buffer + at, s.c_str(), s.size() + 1);
+            for (const auto& path : qelkit::sjis::kSetScanPaths) {
+                if (!qelkit::pathRuns(path)) continue;
+                for (const char* set : sets)
+                    for (bool last : {false, true})
+                        ASSERT_EQ(path.fn(buffer + at, set, last), walkSet(s, set, last))
+                            << path.name << " set " << set << " at " << at << (last ? " last " : " first ")
+                            << qeltest::hex(s.data(), std::min<size_t>(s.size(), 200));
+            }
+        }
+    }
+}
+
 TEST(SJIS, SubstringSearchCases) {
     struct Case {
         const char* text;
