@@ -10,7 +10,9 @@
 // QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
 // QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction and combines
 // three values in another (AVX-512VL: there the round and the schedule's step
-// are written out in assembly), and QELKIT_SHA512_VECTOR_PAIRS where it also
+// are written out in assembly), QELKIT_SHA512_VECTOR_VEX where it has the
+// three-operand forms of AVX but neither (the same written out, with shifts),
+// and QELKIT_SHA512_VECTOR_PAIRS where it also
 // has those on 256-bit registers, for the schedules of two blocks at once; it
 // may include it again for another set.
 #include <immintrin.h>
@@ -109,6 +111,7 @@ constexpr int at(int t) {
     return Paired ? 4 * (t / 2) + t % 2 : t;
 }
 
+#if defined(QELKIT_SHA512_VECTOR_ROR) || defined(QELKIT_SHA512_VECTOR_VEX)
 #ifdef QELKIT_SHA512_VECTOR_ROR
 
 // The schedule's step written out, for the same reason as the round below:
@@ -248,6 +251,131 @@ QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m1
     a = newA;
 }
 
+#else
+
+// The same three pieces for AVX without AVX-512: the VEX forms take three
+// operands, so no value is copied before it is changed, but each rotation is
+// two shifts and a combination, and the register budget is as tight. The
+// sums of rotations are xor trees of the six shifts, three deep.
+
+// The byte shuffle that rotates each 64-bit word right by eight bits.
+alignas(16) constexpr uint8_t kRotr8[16] = {1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8};
+
+// The schedule's step in the four registers a round leaves free, one block.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    static_assert(!Paired);
+    if constexpr (Schedule && T % 2 == 0) {
+        using Pair = __m128i;
+        uint64_t* const x = w + T;
+        __m128i s0, s1, s2, s3;
+        __asm__(
+            "vmovdqu %[w1], %[s0]\n\t"                  // W[t+1], W[t+2]
+            "vpsrlq $1, %[s0], %[s1]\n\t"
+            "vpsllq $63, %[s0], %[s2]\n\t"
+            "vpxor %[s2], %[s1], %[s1]\n\t"
+            "vpshufb %[rotr8], %[s0], %[s2]\n\t"
+            "vpsrlq $7, %[s0], %[s0]\n\t"
+            "vpxor %[s2], %[s1], %[s1]\n\t"
+            "vpxor %[s1], %[s0], %[s0]\n\t"             // sigma0
+            "vpaddq %[w0], %[s0], %[s0]\n\t"
+            "vpaddq %[w9], %[s0], %[s0]\n\t"            // W[t+9], W[t+10]
+            "vmovdqa %[w14], %[s1]\n\t"                 // W[t+14], W[t+15]
+            "vpsrlq $19, %[s1], %[s2]\n\t"
+            "vpsllq $45, %[s1], %[s3]\n\t"
+            "vpxor %[s3], %[s2], %[s2]\n\t"
+            "vpsrlq $61, %[s1], %[s3]\n\t"
+            "vpxor %[s3], %[s2], %[s2]\n\t"
+            "vpsllq $3, %[s1], %[s3]\n\t"
+            "vpxor %[s3], %[s2], %[s2]\n\t"
+            "vpsrlq $6, %[s1], %[s1]\n\t"
+            "vpxor %[s2], %[s1], %[s1]\n\t"             // sigma1
+            "vpaddq %[s1], %[s0], %[s0]\n\t"
+            "vmovdqa %[s0], %[w16]\n\t"
+            "vpaddq %[k], %[s0], %[s0]\n\t"
+            "vmovdqa %[s0], %[wk16]"
+            : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+              [w16] "=m"(*reinterpret_cast<Pair*>(x + 16)), [wk16] "=m"(*reinterpret_cast<Pair*>(wk + T + 16))
+            : [w0] "m"(*reinterpret_cast<const Pair*>(x)), [w1] "m"(*reinterpret_cast<const Pair*>(x + 1)),
+              [w9] "m"(*reinterpret_cast<const Pair*>(x + 9)), [w14] "m"(*reinterpret_cast<const Pair*>(x + 14)),
+              [k] "m"(*reinterpret_cast<const Pair*>(k + T + 16)), [rotr8] "m"(kRotr8));
+    }
+}
+
+// The first half of round T: the new e into e, the old one into f, as
+// above. Ch(e,f,g) is ((f ^ g) & e) ^ g, made in f, whose one use it is.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
+                                        const uint64_t* k) {
+    scheduleStep<T, Schedule, Paired>(wk, w, k);
+    __m128i newE, t2, t3, t4;
+    __asm__ volatile(
+        "vpsrlq $14, %[e], %[t2]\n\t"
+        "vpsllq $50, %[e], %[t3]\n\t"
+        "vpsrlq $18, %[e], %[t4]\n\t"
+        "vpxor %[t3], %[t2], %[t2]\n\t"
+        "vpsllq $46, %[e], %[t3]\n\t"
+        "vpxor %[t3], %[t4], %[t4]\n\t"
+        "vpsrlq $41, %[e], %[t3]\n\t"
+        "vpxor %[t4], %[t2], %[t2]\n\t"
+        "vpsllq $23, %[e], %[t4]\n\t"
+        "vpxor %[t4], %[t3], %[t3]\n\t"
+        "vmovq %[g], %[t4]\n\t"
+        "vpxor %[t3], %[t2], %[t2]\n\t"                // Sigma1(e)
+        "vpxor %[t4], %[f], %[f]\n\t"
+        "vpand %[e], %[f], %[f]\n\t"
+        "vpxor %[t4], %[f], %[f]\n\t"                  // Ch(e,f,g)
+        "vmovq %[wk], %[newE]\n\t"
+        "vmovq %[h], %[t3]\n\t"
+        "vpaddq %[t3], %[newE], %[newE]\n\t"
+        "vmovq %[d], %[t3]\n\t"
+        "vpaddq %[t3], %[newE], %[newE]\n\t"           // d + h + W+K
+        "vpaddq %[f], %[newE], %[newE]\n\t"
+        "vpaddq %[t2], %[newE], %[newE]\n\t"           // the new e
+        "vmovq %[newE], %[ringE]"
+        : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
+          [ringE] "=m"(ring.e[(T + 1) % 8])
+        : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
+          [h] "m"(ring.e[(T + 5) % 8]));
+    f = e;
+    e = newE;
+}
+
+// The second half: the new a into a, the old one into b. Maj(a,b,c) is
+// ((a ^ b) & (b ^ c)) ^ b, after which b is free for Sigma0.
+template <int T>
+QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
+    __m128i newA, t2, t3;
+    __asm__ volatile(
+        "vmovq %[d], %[t2]\n\t"
+        "vpsubq %[t2], %[eNext], %[newA]\n\t"          // T1
+        "vmovq %[c], %[t2]\n\t"
+        "vpxor %[b], %[t2], %[t2]\n\t"
+        "vpxor %[b], %[a], %[t3]\n\t"
+        "vpand %[t3], %[t2], %[t2]\n\t"
+        "vpxor %[b], %[t2], %[t2]\n\t"                 // Maj(a,b,c)
+        "vpaddq %[t2], %[newA], %[newA]\n\t"
+        "vpsrlq $28, %[a], %[t2]\n\t"
+        "vpsllq $36, %[a], %[t3]\n\t"
+        "vpsrlq $34, %[a], %[b]\n\t"
+        "vpxor %[t3], %[t2], %[t2]\n\t"
+        "vpsllq $30, %[a], %[t3]\n\t"
+        "vpxor %[t3], %[b], %[b]\n\t"
+        "vpsrlq $39, %[a], %[t3]\n\t"
+        "vpxor %[b], %[t2], %[t2]\n\t"
+        "vpsllq $25, %[a], %[b]\n\t"
+        "vpxor %[b], %[t3], %[t3]\n\t"
+        "vpxor %[t3], %[t2], %[t2]\n\t"                // Sigma0(a)
+        "vpaddq %[t2], %[newA], %[newA]\n\t"           // the new a
+        "vmovq %[newA], %[ringA]"
+        : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
+        : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
+    b = a;
+    a = newA;
+}
+
+#endif
+
 // Round T of a group of eight as the groups call it: the first half of
 // round T + 1 with the second half of round T; the last round takes the first
 // half of the next group's first round (unless Last), and so the first
@@ -350,7 +478,7 @@ QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t*
     }
     __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
     __asm__("" : "+m"(ring) : : "memory");
-#ifdef QELKIT_SHA512_VECTOR_ROR
+#if defined(QELKIT_SHA512_VECTOR_ROR) || defined(QELKIT_SHA512_VECTOR_VEX)
     roundE<0, false, Paired>(ring, e, f, wk, w, kSha512K);
 #endif
 #pragma GCC unroll 1
@@ -399,5 +527,6 @@ QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_
 #undef QELKIT_SHA512_VECTOR_SET
 #undef QELKIT_SHA512_VECTOR_TARGET
 #undef QELKIT_SHA512_VECTOR_ROR
+#undef QELKIT_SHA512_VECTOR_VEX
 #undef QELKIT_SHA512_VECTOR_PSHUFB
 #undef QELKIT_SHA512_VECTOR_PAIRS
