@@ -269,8 +269,8 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
 namespace qelkit::hash {
 
 // One round, three instruction sets: AVX-512VL rotates, and combines three
-// values, in one instruction; AVX takes three operands, which with the round
-// written out spares the copies and the spills of the compiler's SSE2 round.
+// values, in one instruction; AVX takes three operands, which spares SSE2's
+// register copies.
 __attribute__((target("avx512f,avx512vl"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx512(
     uint64_t* state, const uint8_t* p, size_t count) {
     vectorAvx512::blocks(state, p, count);
