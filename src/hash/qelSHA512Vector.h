@@ -149,72 +149,32 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     }
 }
 
-// Round T (0..7) of a group of eight, whose W+K start at wk, in two halves
-// written out in assembly, so that each takes only the vector registers
-// there are: with a ninth value the compiler spilled the new a, and its
-// reload a few instructions on sat on the path from one a to the next.
-//
-// The first half makes the new e (d + T1) from e and f in registers and the
-// older values in the ring, which come through 64-bit loads that the stores
-// of the rounds before can forward; it leaves the new e in e and the old one
-// in f. From one e to the next there are three operations: the rotations,
-// their three-way xor, an add; d + h + W+K does not wait for e. Some
-// processors start only two rotations at once and take the first operand of
-// the three-way logic sooner than the other two: the rotation that goes there
-// is issued last, and Ch and Maj take e and a there, in a copy (which costs
-// no time where register copies are renamed), with g and c from memory.
-template <int T, bool Schedule, bool Paired>
-QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
-                                        const uint64_t* k) {
-    scheduleStep<T, Schedule, Paired>(wk, w, k);
-    __m128i newE, t2, t3, t4;
-    __asm__ volatile(
-        "vmovdqa %[e], %[t2]\n\t"
-        "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  // Ch(e,f,g)
-        "vprorq $18, %[e], %[t4]\n\t"
-        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
-        "vprorq $14, %[e], %[t3]\n\t"
-        "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"     // Sigma1(e)
-        "vmovq %[wk], %[newE]\n\t"
-        "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t"
-        "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"    // d + h + W+K
-        "vpaddq %[t2], %[newE], %[newE]\n\t"
-        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
-        "vmovq %[newE], %[ringE]"
-        : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
-          [ringE] "=m"(ring.e[(T + 1) % 8])
-        : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
-          [h] "m"(ring.e[(T + 5) % 8]));
-    f = e;
-    e = newE;
-}
+// The two halves of a round (below) with rotations and three-way logic.
+#define QELKIT_SHA512_ROUND_E \
+    "vmovdqa %[e], %[t2]\n\t" \
+    "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  /* Ch(e,f,g) */ \
+    "vprorq $18, %[e], %[t4]\n\t" \
+    "vprorq $41, %[e], %[f]\n\t"  /* f has had its one use */ \
+    "vprorq $14, %[e], %[t3]\n\t" \
+    "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"  /* Sigma1(e) */ \
+    "vmovq %[wk], %[newE]\n\t" \
+    "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t" \
+    "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"  /* d + h + W+K */ \
+    "vpaddq %[t2], %[newE], %[newE]\n\t" \
+    "vpaddq %[t3], %[newE], %[newE]\n\t"  /* the new e */ \
+    "vmovq %[newE], %[ringE]"
 
-// The second half: the new a, T1 + Maj(a,b,c) + Sigma0(a), with T1 the new
-// e (eNext) less d; it leaves the new a in a and the old one in b. Its path
-// from one a to the next is as long as the first half's from one e to the
-// next, and both would wait on each other for the rotation units: round runs
-// the first half of the next round before the second half of this one, so
-// that the processor, which serves the older instructions first, favours the
-// path that the other one follows.
-template <int T>
-QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
-    __m128i newA, t2, t3;
-    __asm__ volatile(
-        "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"   // T1
-        "vmovdqa %[a], %[t2]\n\t"
-        "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  // Maj(a,b,c)
-        "vpaddq %[t2], %[newA], %[newA]\n\t"
-        "vprorq $34, %[a], %[t2]\n\t"
-        "vprorq $39, %[a], %[b]\n\t"                   // b has had its one use
-        "vprorq $28, %[a], %[t3]\n\t"
-        "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"     // Sigma0(a)
-        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
-        "vmovq %[newA], %[ringA]"
-        : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
-        : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
-    b = a;
-    a = newA;
-}
+#define QELKIT_SHA512_ROUND_A \
+    "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"  /* T1 */ \
+    "vmovdqa %[a], %[t2]\n\t" \
+    "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  /* Maj(a,b,c) */ \
+    "vpaddq %[t2], %[newA], %[newA]\n\t" \
+    "vprorq $34, %[a], %[t2]\n\t" \
+    "vprorq $39, %[a], %[b]\n\t"  /* b has had its one use */ \
+    "vprorq $28, %[a], %[t3]\n\t" \
+    "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"  /* Sigma0(a) */ \
+    "vpaddq %[t3], %[newA], %[newA]\n\t"  /* the new a */ \
+    "vmovq %[newA], %[ringA]"
 
 #else
 
@@ -288,37 +248,80 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     }
 }
 
-// The first half of round T: the new e into e, the old one into f, as
-// above. Ch(e,f,g) is ((f ^ g) & e) ^ g, made in f, whose one use it is.
+// The two halves with shifts. Ch(e,f,g) is ((f ^ g) & e) ^ g, made in f,
+// whose one use it is; Maj(a,b,c) is ((a ^ b) & (b ^ c)) ^ b, after which b
+// is free for Sigma0.
+#define QELKIT_SHA512_ROUND_E \
+    QELKIT_SHA512_OP3("psrlq", "$14", "%[e]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$50", "%[e]", "%[t3]") \
+    QELKIT_SHA512_OP3("psrlq", "$18", "%[e]", "%[t4]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$46", "%[e]", "%[t3]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t4]") \
+    QELKIT_SHA512_OP3("psrlq", "$41", "%[e]", "%[t3]") \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$23", "%[e]", "%[t4]") \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t3]") \
+    QELKIT_SHA512_MOV("movq", "%[g]", "%[t4]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")  /* Sigma1(e) */ \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]") \
+    QELKIT_SHA512_OP2("pand", "%[e]", "%[f]") \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]")  /* Ch(e,f,g) */ \
+    QELKIT_SHA512_MOV("movq", "%[wk]", "%[newE]") \
+    QELKIT_SHA512_MOV("movq", "%[h]", "%[t3]") \
+    QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]") \
+    QELKIT_SHA512_MOV("movq", "%[d]", "%[t3]") \
+    QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]")  /* d + h + W+K */ \
+    QELKIT_SHA512_OP2("paddq", "%[f]", "%[newE]") \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newE]")  /* the new e */ \
+    QELKIT_SHA512_V "movq %[newE], %[ringE]"
+
+#define QELKIT_SHA512_ROUND_A \
+    QELKIT_SHA512_MOV("movq", "%[d]", "%[t2]") \
+    QELKIT_SHA512_OP3("psubq", "%[t2]", "%[eNext]", "%[newA]")  /* T1 */ \
+    QELKIT_SHA512_MOV("movq", "%[c]", "%[t2]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]") \
+    QELKIT_SHA512_OP3("pxor", "%[b]", "%[a]", "%[t3]") \
+    QELKIT_SHA512_OP2("pand", "%[t3]", "%[t2]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")  /* Maj(a,b,c) */ \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]") \
+    QELKIT_SHA512_OP3("psrlq", "$28", "%[a]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$36", "%[a]", "%[t3]") \
+    QELKIT_SHA512_OP3("psrlq", "$34", "%[a]", "%[b]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$30", "%[a]", "%[t3]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[b]") \
+    QELKIT_SHA512_OP3("psrlq", "$39", "%[a]", "%[t3]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]") \
+    QELKIT_SHA512_OP3("psllq", "$25", "%[a]", "%[b]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t3]") \
+    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")  /* Sigma0(a) */ \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]")  /* the new a */ \
+    QELKIT_SHA512_V "movq %[newA], %[ringA]"
+
+#endif
+
+// Round T (0..7) of a group of eight, whose W+K start at wk, in two halves
+// written out in assembly, so that each takes only the vector registers
+// there are: with a ninth value the compiler spilled the new a, and its
+// reload a few instructions on sat on the path from one a to the next.
+//
+// The first half makes the new e (d + T1) from e and f in registers and the
+// older values in the ring, which come through 64-bit loads that the stores
+// of the rounds before can forward; it leaves the new e in e and the old one
+// in f. From one e to the next there are three operations: the rotations,
+// their three-way xor, an add; d + h + W+K does not wait for e. Some
+// processors start only two rotations at once and take the first operand of
+// the three-way logic sooner than the other two: the rotation that goes there
+// is issued last, and Ch and Maj take e and a there, in a copy (which costs
+// no time where register copies are renamed), with g and c from memory.
 template <int T, bool Schedule, bool Paired>
 QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint64_t* wk, uint64_t* w,
                                         const uint64_t* k) {
     scheduleStep<T, Schedule, Paired>(wk, w, k);
     __m128i newE, t2, t3, t4;
     __asm__ volatile(
-        QELKIT_SHA512_OP3("psrlq", "$14", "%[e]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$50", "%[e]", "%[t3]")
-        QELKIT_SHA512_OP3("psrlq", "$18", "%[e]", "%[t4]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$46", "%[e]", "%[t3]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t4]")
-        QELKIT_SHA512_OP3("psrlq", "$41", "%[e]", "%[t3]")
-        QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$23", "%[e]", "%[t4]")
-        QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t3]")
-        QELKIT_SHA512_MOV("movq", "%[g]", "%[t4]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")                       // Sigma1(e)
-        QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]")
-        QELKIT_SHA512_OP2("pand", "%[e]", "%[f]")
-        QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]")                        // Ch(e,f,g)
-        QELKIT_SHA512_MOV("movq", "%[wk]", "%[newE]")
-        QELKIT_SHA512_MOV("movq", "%[h]", "%[t3]")
-        QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]")
-        QELKIT_SHA512_MOV("movq", "%[d]", "%[t3]")
-        QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]")                    // d + h + W+K
-        QELKIT_SHA512_OP2("paddq", "%[f]", "%[newE]")
-        QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newE]")                    // the new e
-        QELKIT_SHA512_V "movq %[newE], %[ringE]"
+        QELKIT_SHA512_ROUND_E
         : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
           [ringE] "=m"(ring.e[(T + 1) % 8])
         : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
@@ -327,46 +330,32 @@ QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint
     e = newE;
 }
 
-// The second half: the new a into a, the old one into b. Maj(a,b,c) is
-// ((a ^ b) & (b ^ c)) ^ b, after which b is free for Sigma0.
+// The second half: the new a, T1 + Maj(a,b,c) + Sigma0(a), with T1 the new
+// e (eNext) less d; it leaves the new a in a and the old one in b. Its path
+// from one a to the next is as long as the first half's from one e to the
+// next, and both would wait on each other for the rotation units: round runs
+// the first half of the next round before the second half of this one, so
+// that the processor, which serves the older instructions first, favours the
+// path that the other one follows.
 template <int T>
 QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
     __m128i newA, t2, t3;
     __asm__ volatile(
-        QELKIT_SHA512_MOV("movq", "%[d]", "%[t2]")
-        QELKIT_SHA512_OP3("psubq", "%[t2]", "%[eNext]", "%[newA]")        // T1
-        QELKIT_SHA512_MOV("movq", "%[c]", "%[t2]")
-        QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")
-        QELKIT_SHA512_OP3("pxor", "%[b]", "%[a]", "%[t3]")
-        QELKIT_SHA512_OP2("pand", "%[t3]", "%[t2]")
-        QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")                        // Maj(a,b,c)
-        QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]")
-        QELKIT_SHA512_OP3("psrlq", "$28", "%[a]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$36", "%[a]", "%[t3]")
-        QELKIT_SHA512_OP3("psrlq", "$34", "%[a]", "%[b]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$30", "%[a]", "%[t3]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[b]")
-        QELKIT_SHA512_OP3("psrlq", "$39", "%[a]", "%[t3]")
-        QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")
-        QELKIT_SHA512_OP3("psllq", "$25", "%[a]", "%[b]")
-        QELKIT_SHA512_OP2("pxor", "%[b]", "%[t3]")
-        QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")                       // Sigma0(a)
-        QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]")                    // the new a
-        QELKIT_SHA512_V "movq %[newA], %[ringA]"
+        QELKIT_SHA512_ROUND_A
         : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
         : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
     b = a;
     a = newA;
 }
 
+#undef QELKIT_SHA512_ROUND_E
+#undef QELKIT_SHA512_ROUND_A
 #undef QELKIT_SHA512_V
 #undef QELKIT_SHA512_OP2
 #undef QELKIT_SHA512_OP3
 #undef QELKIT_SHA512_MOV
 #undef QELKIT_SHA512_ROTR8
 
-#endif
 
 // Round T of a group of eight as the groups call it: the first half of
 // round T + 1 with the second half of round T; the last round takes the first
