@@ -248,22 +248,27 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     }
 }
 
+// The xor of x rotated right by r1, r2 and r3 (l1 = 64 - r1, ...) into acc,
+// with s1 and s2 for scratch.
+#define QELKIT_SHA512_SIGMA(x, r1, l1, r2, l2, r3, l3, acc, s1, s2) \
+    QELKIT_SHA512_OP3("psrlq", r1, x, acc) \
+    QELKIT_SHA512_OP3("psllq", l1, x, s1) \
+    QELKIT_SHA512_OP3("psrlq", r2, x, s2) \
+    QELKIT_SHA512_OP2("pxor", s1, acc) \
+    QELKIT_SHA512_OP3("psllq", l2, x, s1) \
+    QELKIT_SHA512_OP2("pxor", s1, s2) \
+    QELKIT_SHA512_OP3("psrlq", r3, x, s1) \
+    QELKIT_SHA512_OP2("pxor", s2, acc) \
+    QELKIT_SHA512_OP3("psllq", l3, x, s2) \
+    QELKIT_SHA512_OP2("pxor", s2, s1) \
+    QELKIT_SHA512_OP2("pxor", s1, acc)
+
 // The two halves with shifts. Ch(e,f,g) is ((f ^ g) & e) ^ g, made in f,
 // whose one use it is; Maj(a,b,c) is ((a ^ b) & (b ^ c)) ^ b, after which b
 // is free for Sigma0.
 #define QELKIT_SHA512_ROUND_E \
-    QELKIT_SHA512_OP3("psrlq", "$14", "%[e]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$50", "%[e]", "%[t3]") \
-    QELKIT_SHA512_OP3("psrlq", "$18", "%[e]", "%[t4]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$46", "%[e]", "%[t3]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t4]") \
-    QELKIT_SHA512_OP3("psrlq", "$41", "%[e]", "%[t3]") \
-    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$23", "%[e]", "%[t4]") \
-    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[t3]") \
+    QELKIT_SHA512_SIGMA("%[e]", "$14", "$50", "$18", "$46", "$41", "$23", "%[t2]", "%[t3]", "%[t4]")  /* Sigma1(e) */ \
     QELKIT_SHA512_MOV("movq", "%[g]", "%[t4]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")  /* Sigma1(e) */ \
     QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]") \
     QELKIT_SHA512_OP2("pand", "%[e]", "%[f]") \
     QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]")  /* Ch(e,f,g) */ \
@@ -285,17 +290,7 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     QELKIT_SHA512_OP2("pand", "%[t3]", "%[t2]") \
     QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")  /* Maj(a,b,c) */ \
     QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]") \
-    QELKIT_SHA512_OP3("psrlq", "$28", "%[a]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$36", "%[a]", "%[t3]") \
-    QELKIT_SHA512_OP3("psrlq", "$34", "%[a]", "%[b]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$30", "%[a]", "%[t3]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[b]") \
-    QELKIT_SHA512_OP3("psrlq", "$39", "%[a]", "%[t3]") \
-    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]") \
-    QELKIT_SHA512_OP3("psllq", "$25", "%[a]", "%[b]") \
-    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t3]") \
-    QELKIT_SHA512_OP2("pxor", "%[t3]", "%[t2]")  /* Sigma0(a) */ \
+    QELKIT_SHA512_SIGMA("%[a]", "$28", "$36", "$34", "$30", "$39", "$25", "%[t2]", "%[t3]", "%[b]")  /* Sigma0(a) */ \
     QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]")  /* the new a */ \
     QELKIT_SHA512_V "movq %[newA], %[ringA]"
 
@@ -350,6 +345,7 @@ QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m1
 
 #undef QELKIT_SHA512_ROUND_E
 #undef QELKIT_SHA512_ROUND_A
+#undef QELKIT_SHA512_SIGMA
 #undef QELKIT_SHA512_V
 #undef QELKIT_SHA512_OP2
 #undef QELKIT_SHA512_OP3
