@@ -35,12 +35,13 @@ void sha256BlocksShaNi(uint32_t* state, const uint8_t* blocks, size_t count);
 void sha512BlocksAvx2(uint64_t* state, const uint8_t* blocks, size_t count);
 void sha512BlocksSse2(uint64_t* state, const uint8_t* blocks, size_t count);
 void sha512BlocksVectorAvx512(uint64_t* state, const uint8_t* blocks, size_t count);
+void sha512BlocksVectorAvx(uint64_t* state, const uint8_t* blocks, size_t count);
 void sha512BlocksVectorSse2(uint64_t* state, const uint8_t* blocks, size_t count);
 
 // Every transform of each algorithm, fastest first, the portable one last.
 extern const CodePath<Sha32Blocks> kSha1Paths[2];
 extern const CodePath<Sha32Blocks> kSha256Paths[2];
-extern const CodePath<Sha64Blocks> kSha512Paths[5];
+extern const CodePath<Sha64Blocks> kSha512Paths[6];
 
 // The transforms the library uses on this processor.
 inline Sha32Blocks sha1Blocks() { return pickPath(kSha1Paths); }

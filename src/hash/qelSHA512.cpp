@@ -91,10 +91,11 @@ void sha512BlocksPortable(uint64_t* state, const uint8_t* p, size_t count) {
 
 constexpr uint32_t kAvx2Bmi = kCpuAvx2 | kCpuBmi1 | kCpuBmi2;
 
-const CodePath<Sha64Blocks> kSha512Paths[5] = {
+const CodePath<Sha64Blocks> kSha512Paths[6] = {
     {QELKIT_X86_64_PATH(sha512BlocksAvx2), kAvx2Bmi, "AVX2 schedule, BMI rounds"},
     {QELKIT_X86_64_PATH(sha512BlocksSse2), kCpuSse2, "SSE2 schedule"},
     {QELKIT_X86_32_PATH(sha512BlocksVectorAvx512), kCpuAvx512Vl, "AVX-512VL rounds"},
+    {QELKIT_X86_32_PATH(sha512BlocksVectorAvx), kCpuAvx, "AVX vector rounds"},
     {QELKIT_X86_32_PATH(sha512BlocksVectorSse2), kCpuSse2, "SSE2 vector rounds"},
     {sha512BlocksPortable, 0, "portable"},
 };

@@ -9,10 +9,11 @@
 // (the namespace of that copy) before it includes this header, and
 // QELKIT_SHA512_VECTOR_PSHUFB where the set has SSSE3's byte shuffle,
 // QELKIT_SHA512_VECTOR_ROR where it rotates in one instruction and combines
-// three values in another (AVX-512VL: there the round and the schedule's step
-// are written out in assembly), and QELKIT_SHA512_VECTOR_PAIRS where it also
-// has those on 256-bit registers, for the schedules of two blocks at once; it
-// may include it again for another set.
+// three values in another (AVX-512VL), QELKIT_SHA512_VECTOR_VEX where it has
+// the three-operand forms of AVX, and QELKIT_SHA512_VECTOR_PAIRS where it also
+// rotates on 256-bit registers, for the schedules of two blocks at once; it
+// may include it again for another set. In every set the round and the
+// schedule's step are written out in assembly (see roundE).
 #include <immintrin.h>
 
 #include <cstddef>
@@ -24,15 +25,6 @@ namespace {
 namespace QELKIT_SHA512_VECTOR_SET {
 
 #define QELKIT_SHA512_VECTOR_INLINE [[gnu::always_inline]] inline QELKIT_SHA512_VECTOR_TARGET
-
-template <int N>
-QELKIT_SHA512_VECTOR_INLINE __m128i rotr(__m128i x) {
-    return _mm_or_si128(_mm_srli_epi64(x, N), _mm_slli_epi64(x, 64 - N));
-}
-
-QELKIT_SHA512_VECTOR_INLINE __m128i xor3(__m128i a, __m128i b, __m128i c) {
-    return _mm_xor_si128(_mm_xor_si128(a, b), c);
-}
 
 // Two big-endian words.
 QELKIT_SHA512_VECTOR_INLINE __m128i load2be(const uint8_t* p) {
@@ -65,20 +57,6 @@ QELKIT_SHA512_VECTOR_INLINE void storeWkPair(uint64_t* wk, const uint64_t* k, __
 
 #endif
 
-// Keeps the compiler from reassociating a sum across this point, so that the
-// additions run in the order that keeps the paths short.
-QELKIT_SHA512_VECTOR_INLINE void settle(__m128i& x) { __asm__("" : "+x"(x)); }
-
-// (x if the bit of s is set, else y), bitwise.
-QELKIT_SHA512_VECTOR_INLINE __m128i choose(__m128i s, __m128i x, __m128i y) {
-    return _mm_xor_si128(y, _mm_and_si128(s, _mm_xor_si128(x, y)));
-}
-
-// The majority of each bit of a, b and c.
-QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
-    return _mm_xor_si128(_mm_and_si128(_mm_xor_si128(a, b), _mm_xor_si128(b, c)), b);
-}
-
 // The working variables of a block: the last eight values of a and of e, a
 // at ring.a[t % 8] in round t, b at ring.a[(t - 1) % 8] and so on. Only the
 // newest a and e, and the a and e before them, are kept in registers: there
@@ -87,16 +65,6 @@ QELKIT_SHA512_VECTOR_INLINE __m128i majority(__m128i a, __m128i b, __m128i c) {
 struct alignas(16) Ring {
     uint64_t a[8], e[8];
 };
-
-// Stores the new a and e of the round and tells the compiler that the ring
-// has changed, so that the older values come from memory instead of taking
-// registers.
-template <int T>
-QELKIT_SHA512_VECTOR_INLINE void keep(Ring& ring, __m128i a, __m128i e) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.a + T % 8), a);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(ring.e + T % 8), e);
-    __asm__("" : "+m"(ring));
-}
 
 QELKIT_SHA512_VECTOR_INLINE __m128i load1(const uint64_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
@@ -181,6 +149,153 @@ QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const u
     }
 }
 
+// The two halves of a round (below) with rotations and three-way logic.
+#define QELKIT_SHA512_ROUND_E \
+    "vmovdqa %[e], %[t2]\n\t" \
+    "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  /* Ch(e,f,g) */ \
+    "vprorq $18, %[e], %[t4]\n\t" \
+    "vprorq $41, %[e], %[f]\n\t"  /* f has had its one use */ \
+    "vprorq $14, %[e], %[t3]\n\t" \
+    "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"  /* Sigma1(e) */ \
+    "vmovq %[wk], %[newE]\n\t" \
+    "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t" \
+    "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"  /* d + h + W+K */ \
+    "vpaddq %[t2], %[newE], %[newE]\n\t" \
+    "vpaddq %[t3], %[newE], %[newE]\n\t"  /* the new e */ \
+    "vmovq %[newE], %[ringE]"
+
+#define QELKIT_SHA512_ROUND_A \
+    "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"  /* T1 */ \
+    "vmovdqa %[a], %[t2]\n\t" \
+    "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  /* Maj(a,b,c) */ \
+    "vpaddq %[t2], %[newA], %[newA]\n\t" \
+    "vprorq $34, %[a], %[t2]\n\t" \
+    "vprorq $39, %[a], %[b]\n\t"  /* b has had its one use */ \
+    "vprorq $28, %[a], %[t3]\n\t" \
+    "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"  /* Sigma0(a) */ \
+    "vpaddq %[t3], %[newA], %[newA]\n\t"  /* the new a */ \
+    "vmovq %[newA], %[ringA]"
+
+#else
+
+// The same three pieces where the set has neither: each rotation is two
+// shifts and an xor, the sums of rotations xor trees of the six shifts, three
+// deep, and the register budget is as tight. With AVX's VEX forms, which take
+// three operands, no value is copied before it is changed; without them a
+// copy goes into the destination first, which takes no extra register.
+#ifdef QELKIT_SHA512_VECTOR_VEX
+#define QELKIT_SHA512_V "v"
+#define QELKIT_SHA512_OP2(op, s, d) "v" op " " s ", " d ", " d "\n\t"
+#define QELKIT_SHA512_OP3(op, s, x, d) "v" op " " s ", " x ", " d "\n\t"
+#else
+#define QELKIT_SHA512_V ""
+#define QELKIT_SHA512_OP2(op, s, d) op " " s ", " d "\n\t"
+#define QELKIT_SHA512_OP3(op, s, x, d) "movdqa " x ", " d "\n\t" op " " s ", " d "\n\t"
+#endif
+// A load, a store or a copy in the set's encoding.
+#define QELKIT_SHA512_MOV(op, s, d) QELKIT_SHA512_V op " " s ", " d "\n\t"
+
+// The byte shuffle that rotates each 64-bit word right by eight bits, where
+// the set has it.
+alignas(16) constexpr uint8_t kRotr8[16] = {1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 12, 13, 14, 15, 8};
+#ifdef QELKIT_SHA512_VECTOR_PSHUFB
+#define QELKIT_SHA512_ROTR8(x, d, scratch) QELKIT_SHA512_OP3("pshufb", "%[rotr8]", x, d)
+#else
+#define QELKIT_SHA512_ROTR8(x, d, scratch)                                                   \
+    QELKIT_SHA512_OP3("psrlq", "$8", x, d) QELKIT_SHA512_OP3("psllq", "$56", x, scratch) \
+        QELKIT_SHA512_OP2("pxor", scratch, d)
+#endif
+
+// The schedule's step in the four registers a round leaves free, one block.
+template <int T, bool Schedule, bool Paired>
+QELKIT_SHA512_VECTOR_INLINE void scheduleStep(uint64_t* wk, uint64_t* w, const uint64_t* k) {
+    static_assert(!Paired);
+    if constexpr (Schedule && T % 2 == 0) {
+        using Pair = __m128i;
+        uint64_t* const x = w + T;
+        __m128i s0, s1, s2, s3;
+        __asm__(
+            QELKIT_SHA512_MOV("movdqu", "%[w1]", "%[s0]")                 // W[t+1], W[t+2]
+            QELKIT_SHA512_OP3("psrlq", "$1", "%[s0]", "%[s1]")
+            QELKIT_SHA512_OP3("psllq", "$63", "%[s0]", "%[s2]")
+            QELKIT_SHA512_OP2("pxor", "%[s2]", "%[s1]")
+            QELKIT_SHA512_ROTR8("%[s0]", "%[s2]", "%[s3]")
+            QELKIT_SHA512_OP2("psrlq", "$7", "%[s0]")
+            QELKIT_SHA512_OP2("pxor", "%[s2]", "%[s1]")
+            QELKIT_SHA512_OP2("pxor", "%[s1]", "%[s0]")                   // sigma0
+            QELKIT_SHA512_OP2("paddq", "%[w0]", "%[s0]")
+            QELKIT_SHA512_MOV("movdqu", "%[w9]", "%[s1]")                 // W[t+9], W[t+10]
+            QELKIT_SHA512_OP2("paddq", "%[s1]", "%[s0]")
+            QELKIT_SHA512_MOV("movdqa", "%[w14]", "%[s1]")                // W[t+14], W[t+15]
+            QELKIT_SHA512_OP3("psrlq", "$19", "%[s1]", "%[s2]")
+            QELKIT_SHA512_OP3("psllq", "$45", "%[s1]", "%[s3]")
+            QELKIT_SHA512_OP2("pxor", "%[s3]", "%[s2]")
+            QELKIT_SHA512_OP3("psrlq", "$61", "%[s1]", "%[s3]")
+            QELKIT_SHA512_OP2("pxor", "%[s3]", "%[s2]")
+            QELKIT_SHA512_OP3("psllq", "$3", "%[s1]", "%[s3]")
+            QELKIT_SHA512_OP2("pxor", "%[s3]", "%[s2]")
+            QELKIT_SHA512_OP2("psrlq", "$6", "%[s1]")
+            QELKIT_SHA512_OP2("pxor", "%[s2]", "%[s1]")                   // sigma1
+            QELKIT_SHA512_OP2("paddq", "%[s1]", "%[s0]")
+            QELKIT_SHA512_MOV("movdqa", "%[s0]", "%[w16]")
+            QELKIT_SHA512_OP2("paddq", "%[k]", "%[s0]")
+            QELKIT_SHA512_MOV("movdqa", "%[s0]", "%[wk16]")
+            : [s0] "=&x"(s0), [s1] "=&x"(s1), [s2] "=&x"(s2), [s3] "=&x"(s3),
+              [w16] "=m"(*reinterpret_cast<Pair*>(x + 16)), [wk16] "=m"(*reinterpret_cast<Pair*>(wk + T + 16))
+            : [w0] "m"(*reinterpret_cast<const Pair*>(x)), [w1] "m"(*reinterpret_cast<const Pair*>(x + 1)),
+              [w9] "m"(*reinterpret_cast<const Pair*>(x + 9)), [w14] "m"(*reinterpret_cast<const Pair*>(x + 14)),
+              [k] "m"(*reinterpret_cast<const Pair*>(k + T + 16)), [rotr8] "m"(kRotr8));
+    }
+}
+
+// The xor of x rotated right by r1, r2 and r3 (l1 = 64 - r1, ...) into acc,
+// with s1 and s2 for scratch.
+#define QELKIT_SHA512_SIGMA(x, r1, l1, r2, l2, r3, l3, acc, s1, s2) \
+    QELKIT_SHA512_OP3("psrlq", r1, x, acc) \
+    QELKIT_SHA512_OP3("psllq", l1, x, s1) \
+    QELKIT_SHA512_OP3("psrlq", r2, x, s2) \
+    QELKIT_SHA512_OP2("pxor", s1, acc) \
+    QELKIT_SHA512_OP3("psllq", l2, x, s1) \
+    QELKIT_SHA512_OP2("pxor", s1, s2) \
+    QELKIT_SHA512_OP3("psrlq", r3, x, s1) \
+    QELKIT_SHA512_OP2("pxor", s2, acc) \
+    QELKIT_SHA512_OP3("psllq", l3, x, s2) \
+    QELKIT_SHA512_OP2("pxor", s2, s1) \
+    QELKIT_SHA512_OP2("pxor", s1, acc)
+
+// The two halves with shifts. Ch(e,f,g) is ((f ^ g) & e) ^ g, made in f,
+// whose one use it is; Maj(a,b,c) is ((a ^ b) & (b ^ c)) ^ b, after which b
+// is free for Sigma0.
+#define QELKIT_SHA512_ROUND_E \
+    QELKIT_SHA512_SIGMA("%[e]", "$14", "$50", "$18", "$46", "$41", "$23", "%[t2]", "%[t3]", "%[t4]")  /* Sigma1(e) */ \
+    QELKIT_SHA512_MOV("movq", "%[g]", "%[t4]") \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]") \
+    QELKIT_SHA512_OP2("pand", "%[e]", "%[f]") \
+    QELKIT_SHA512_OP2("pxor", "%[t4]", "%[f]")  /* Ch(e,f,g) */ \
+    QELKIT_SHA512_MOV("movq", "%[wk]", "%[newE]") \
+    QELKIT_SHA512_MOV("movq", "%[h]", "%[t3]") \
+    QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]") \
+    QELKIT_SHA512_MOV("movq", "%[d]", "%[t3]") \
+    QELKIT_SHA512_OP2("paddq", "%[t3]", "%[newE]")  /* d + h + W+K */ \
+    QELKIT_SHA512_OP2("paddq", "%[f]", "%[newE]") \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newE]")  /* the new e */ \
+    QELKIT_SHA512_V "movq %[newE], %[ringE]"
+
+#define QELKIT_SHA512_ROUND_A \
+    QELKIT_SHA512_MOV("movq", "%[d]", "%[t2]") \
+    QELKIT_SHA512_OP3("psubq", "%[t2]", "%[eNext]", "%[newA]")  /* T1 */ \
+    QELKIT_SHA512_MOV("movq", "%[c]", "%[t2]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]") \
+    QELKIT_SHA512_OP3("pxor", "%[b]", "%[a]", "%[t3]") \
+    QELKIT_SHA512_OP2("pand", "%[t3]", "%[t2]") \
+    QELKIT_SHA512_OP2("pxor", "%[b]", "%[t2]")  /* Maj(a,b,c) */ \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]") \
+    QELKIT_SHA512_SIGMA("%[a]", "$28", "$36", "$34", "$30", "$39", "$25", "%[t2]", "%[t3]", "%[b]")  /* Sigma0(a) */ \
+    QELKIT_SHA512_OP2("paddq", "%[t2]", "%[newA]")  /* the new a */ \
+    QELKIT_SHA512_V "movq %[newA], %[ringA]"
+
+#endif
+
 // Round T (0..7) of a group of eight, whose W+K start at wk, in two halves
 // written out in assembly, so that each takes only the vector registers
 // there are: with a ninth value the compiler spilled the new a, and its
@@ -201,18 +316,7 @@ QELKIT_SHA512_VECTOR_INLINE void roundE(Ring& ring, __m128i& e, __m128i& f, uint
     scheduleStep<T, Schedule, Paired>(wk, w, k);
     __m128i newE, t2, t3, t4;
     __asm__ volatile(
-        "vmovdqa %[e], %[t2]\n\t"
-        "vpternlogq $0xca, %[g]%{1to2%}, %[f], %[t2]\n\t"  // Ch(e,f,g)
-        "vprorq $18, %[e], %[t4]\n\t"
-        "vprorq $41, %[e], %[f]\n\t"                   // f has had its one use
-        "vprorq $14, %[e], %[t3]\n\t"
-        "vpternlogq $0x96, %[f], %[t4], %[t3]\n\t"     // Sigma1(e)
-        "vmovq %[wk], %[newE]\n\t"
-        "vpaddq %[h]%{1to2%}, %[newE], %[newE]\n\t"
-        "vpaddq %[d]%{1to2%}, %[newE], %[newE]\n\t"    // d + h + W+K
-        "vpaddq %[t2], %[newE], %[newE]\n\t"
-        "vpaddq %[t3], %[newE], %[newE]\n\t"           // the new e
-        "vmovq %[newE], %[ringE]"
+        QELKIT_SHA512_ROUND_E
         : [newE] "=&x"(newE), [t2] "=&x"(t2), [t3] "=&x"(t3), [t4] "=&x"(t4), [f] "+x"(f),
           [ringE] "=m"(ring.e[(T + 1) % 8])
         : [e] "x"(e), [wk] "m"(wk[at<Paired>(T)]), [d] "m"(ring.a[(T + 5) % 8]), [g] "m"(ring.e[(T + 6) % 8]),
@@ -232,21 +336,22 @@ template <int T>
 QELKIT_SHA512_VECTOR_INLINE void roundA(Ring& ring, __m128i& a, __m128i& b, __m128i eNext) {
     __m128i newA, t2, t3;
     __asm__ volatile(
-        "vpsubq %[d]%{1to2%}, %[eNext], %[newA]\n\t"   // T1
-        "vmovdqa %[a], %[t2]\n\t"
-        "vpternlogq $0xe8, %[c]%{1to2%}, %[b], %[t2]\n\t"  // Maj(a,b,c)
-        "vpaddq %[t2], %[newA], %[newA]\n\t"
-        "vprorq $34, %[a], %[t2]\n\t"
-        "vprorq $39, %[a], %[b]\n\t"                   // b has had its one use
-        "vprorq $28, %[a], %[t3]\n\t"
-        "vpternlogq $0x96, %[b], %[t2], %[t3]\n\t"     // Sigma0(a)
-        "vpaddq %[t3], %[newA], %[newA]\n\t"           // the new a
-        "vmovq %[newA], %[ringA]"
+        QELKIT_SHA512_ROUND_A
         : [newA] "=&x"(newA), [t2] "=&x"(t2), [t3] "=&x"(t3), [b] "+x"(b), [ringA] "=m"(ring.a[(T + 1) % 8])
         : [a] "x"(a), [eNext] "x"(eNext), [c] "m"(ring.a[(T + 6) % 8]), [d] "m"(ring.a[(T + 5) % 8]));
     b = a;
     a = newA;
 }
+
+#undef QELKIT_SHA512_ROUND_E
+#undef QELKIT_SHA512_ROUND_A
+#undef QELKIT_SHA512_SIGMA
+#undef QELKIT_SHA512_V
+#undef QELKIT_SHA512_OP2
+#undef QELKIT_SHA512_OP3
+#undef QELKIT_SHA512_MOV
+#undef QELKIT_SHA512_ROTR8
+
 
 // Round T of a group of eight as the groups call it: the first half of
 // round T + 1 with the second half of round T; the last round takes the first
@@ -267,66 +372,6 @@ QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m12
     }
 }
 
-#else
-
-// W[t+16], W[t+17] from the words before them in w, which holds W[t] at w[0];
-// stored in w and, with their round constants, in wk.
-QELKIT_SHA512_VECTOR_INLINE void scheduleFromMemory(uint64_t* w, uint64_t* wk, const uint64_t* k) {
-    const __m128i w0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 1));
-    const __m128i w9 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 9));
-    const __m128i w14 = _mm_load_si128(reinterpret_cast<const __m128i*>(w + 14));
-    const __m128i s0 = xor3(rotr<1>(w1), rotr<8>(w1), _mm_srli_epi64(w1, 7));
-    const __m128i s1 = xor3(rotr<19>(w14), rotr<61>(w14), _mm_srli_epi64(w14, 6));
-    const __m128i x = _mm_add_epi64(_mm_add_epi64(w0, s0), _mm_add_epi64(w9, s1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(w + 16), x);
-    storeWk(wk + 16, k + 16, x);
-}
-
-// The step of the schedule that runs beside round T: two words, sixteen
-// rounds on, every other round. The rounds wait on their results more than on
-// the processor's units, and the schedule fills the gaps.
-template <int T, bool Schedule, bool Paired>
-QELKIT_SHA512_VECTOR_INLINE void scheduleBeside(uint64_t* wk, uint64_t* w, const uint64_t* k) {
-    if constexpr (Schedule && T % 2 == 0) {
-        static_assert(!Paired);
-        scheduleFromMemory(w + T, wk + T, k + T);
-    }
-}
-
-// Round T (0..7) of a group of eight, whose W+K start at wk.
-// a, b, e and f are in registers; the round leaves the new a and e in a and
-// e, and the old ones in b and f. Vector instructions take longer than
-// integer ones to give their result on some processors, so the sums are
-// arranged for the shortest paths from one a and e to the next: h + W+K and
-// d + h + W+K do not wait for e, T1 and the new e are two sums side by side,
-// and Sigma0(a) comes last.
-template <int T, bool Schedule, bool Paired, bool Last>
-QELKIT_SHA512_VECTOR_INLINE void round(Ring& ring, __m128i& a, __m128i& b, __m128i& e, __m128i& f, uint64_t* wk,
-                                       uint64_t* w, const uint64_t* k) {
-    scheduleBeside<T, Schedule, Paired>(wk, w, k);
-    const __m128i c = load1(ring.a + (T + 6) % 8), d = load1(ring.a + (T + 5) % 8);
-    const __m128i g = load1(ring.e + (T + 6) % 8);
-    const __m128i hk = _mm_add_epi64(load1(wk + at<Paired>(T)), load1(ring.e + (T + 5) % 8));
-    __m128i dhk = _mm_add_epi64(hk, d);
-    settle(dhk);
-    const __m128i ch = choose(e, f, g);
-    __m128i hkCh = _mm_add_epi64(hk, ch), dhkCh = _mm_add_epi64(dhk, ch);
-    settle(hkCh);
-    settle(dhkCh);
-    const __m128i sigma1 = xor3(rotr<14>(e), rotr<18>(e), rotr<41>(e));
-    const __m128i newE = _mm_add_epi64(dhkCh, sigma1);
-    __m128i t1Maj = _mm_add_epi64(_mm_add_epi64(hkCh, sigma1), majority(a, b, c));
-    settle(t1Maj);
-    const __m128i newA = _mm_add_epi64(t1Maj, xor3(rotr<28>(a), rotr<34>(a), rotr<39>(a)));
-    keep<T + 1>(ring, newA, newE);
-    b = a;
-    f = e;
-    a = newA;
-    e = newE;
-}
-
-#endif
 
 // A group of eight rounds; Last for the block's last group.
 template <bool Schedule, bool Paired, bool Last = false, size_t... T>
@@ -350,9 +395,7 @@ QELKIT_SHA512_VECTOR_INLINE void rounds(uint64_t* state, uint64_t* wk, uint64_t*
     }
     __m128i a = load1(state), b = load1(state + 1), e = load1(state + 4), f = load1(state + 5);
     __asm__("" : "+m"(ring) : : "memory");
-#ifdef QELKIT_SHA512_VECTOR_ROR
     roundE<0, false, Paired>(ring, e, f, wk, w, kSha512K);
-#endif
 #pragma GCC unroll 1
     for (int t = 0; t < 64; t += 8)
         eight<Schedule, Paired>(kEight, ring, a, b, e, f, wk + kStride * t, w + kStride * t, kSha512K + t);
@@ -399,5 +442,6 @@ QELKIT_SHA512_VECTOR_INLINE void blocks(uint64_t* state, const uint8_t* p, size_
 #undef QELKIT_SHA512_VECTOR_SET
 #undef QELKIT_SHA512_VECTOR_TARGET
 #undef QELKIT_SHA512_VECTOR_ROR
+#undef QELKIT_SHA512_VECTOR_VEX
 #undef QELKIT_SHA512_VECTOR_PSHUFB
 #undef QELKIT_SHA512_VECTOR_PAIRS

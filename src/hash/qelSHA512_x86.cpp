@@ -256,18 +256,29 @@ void sha512BlocksSse2(uint64_t* state, const uint8_t* p, size_t count) {
 #define QELKIT_SHA512_VECTOR_ROR
 #include "hash/qelSHA512Vector.h"
 
+#define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("avx")))
+#define QELKIT_SHA512_VECTOR_SET vectorAvx
+#define QELKIT_SHA512_VECTOR_PSHUFB
+#define QELKIT_SHA512_VECTOR_VEX
+#include "hash/qelSHA512Vector.h"
+
 #define QELKIT_SHA512_VECTOR_TARGET __attribute__((target("sse2")))
 #define QELKIT_SHA512_VECTOR_SET vectorSse2
 #include "hash/qelSHA512Vector.h"
 
 namespace qelkit::hash {
 
-// One round, two instruction sets: AVX-512VL rotates, and combines three
-// values, in one instruction. (A copy in the VEX encoding of AVX2, which
-// spares SSE2's register copies, ran no faster than the SSE2 one.)
+// One round, three instruction sets: AVX-512VL rotates, and combines three
+// values, in one instruction; AVX takes three operands, which spares SSE2's
+// register copies.
 __attribute__((target("avx512f,avx512vl"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx512(
     uint64_t* state, const uint8_t* p, size_t count) {
     vectorAvx512::blocks(state, p, count);
+}
+
+__attribute__((target("avx"))) QELKIT_ALIGN_STACK void sha512BlocksVectorAvx(uint64_t* state, const uint8_t* p,
+                                                                             size_t count) {
+    vectorAvx::blocks(state, p, count);
 }
 
 __attribute__((target("sse2"))) QELKIT_ALIGN_STACK void sha512BlocksVectorSse2(uint64_t* state, const uint8_t* p,
