@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// Windows' C run times are the ones that need them; glibc's forms are
+// vectorised for the processor at hand and stay in use elsewhere.
+#if defined(__SSE2__) && defined(_WIN32)
+#define QELKIT_OWN_SCANS 1
 #include <emmintrin.h>
 #endif
 
 namespace qelkit {
 
-#if defined(__SSE2__)
+#if QELKIT_OWN_SCANS
 
 namespace {
 
@@ -90,10 +93,7 @@ bool bytesEqual(const void* a, const void* b, size_t n) {
 
 bool bytesEqual(const void* a, const void* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
-size_t terminatorWithin(const char* s, size_t limit) {
-    const void* end = limit ? std::memchr(s, 0, limit) : nullptr;
-    return end ? static_cast<size_t>(static_cast<const char*>(end) - s) : limit;
-}
+size_t terminatorWithin(const char* s, size_t limit) { return strnlen(s, limit); }
 
 #endif
 

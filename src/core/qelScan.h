@@ -6,14 +6,14 @@
 namespace qelkit {
 
 // The index of the first zero byte among the first limit bytes of s, or limit
-// when there is none: strnlen, on vector registers wherever the build has
-// SSE2, since some C run times (Wine's among them) walk it byte by byte. The
+// when there is none: strnlen, on the library's own vector loop on Windows,
+// whose C run times (Wine's among them) may walk it byte by byte. The
 // bytes of s are read only up to the first zero byte or the limit, whichever
 // comes first, as far as the page size can tell.
 size_t terminatorWithin(const char* s, size_t limit);
 
 // Whether the first n bytes of a and b agree: memcmp's test for equality,
-// on vector registers wherever the build has SSE2, for the same reason.
+// on the library's own vector loop on Windows, for the same reason.
 // Unlike equalConstantTime, it stops at the first difference.
 bool bytesEqual(const void* a, const void* b, size_t n);
 
