@@ -93,7 +93,8 @@ bool bytesEqual(const void* a, const void* b, size_t n) {
 
 bool bytesEqual(const void* a, const void* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
-size_t terminatorWithin(const char* s, size_t limit) { return strnlen(s, limit); }
+// A zero limit may come with a null pointer, which strnlen must not see.
+size_t terminatorWithin(const char* s, size_t limit) { return limit == 0 ? 0 : strnlen(s, limit); }
 
 #endif
 
