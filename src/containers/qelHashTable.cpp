@@ -683,7 +683,7 @@ void QELCAPI st_free_table(QEL_ST_TABLE* table) {
 }
 
 int32_t QELCAPI st_lookup(QEL_ST_TABLE* table, QEL_ST_DATA key, QEL_ST_DATA* pRecord) {
-    const Entry* e = table->mType == &kNumType ? findNumberKey(table, key) : findKey(table, key, hashOf(table, key));
+    const Entry* e = find(table, key, hashOf(table, key));
     if (e == nullptr) return 0;
     if (pRecord != nullptr) *pRecord = e->mRecord;
     return 1;

@@ -9,13 +9,10 @@
 
 namespace {
 
-// An empty area may come with a null address; the scan reads nothing then.
-size_t boundedLength(const char* s, size_t limit) { return qelkit::terminatorWithin(s, limit); }
-
 // Copies up to count characters of src (stopping at its terminator) to dst and
 // terminates; returns the number copied. The caller has checked the room.
 uint32_t appendText(char* dst, const char* src, uint32_t count) {
-    const size_t n = boundedLength(src, count);
+    const size_t n = qelkit::terminatorWithin(src, count);
     std::memcpy(dst, src, n);
     dst[n] = '\0';
     return static_cast<uint32_t>(n);
@@ -24,7 +21,7 @@ uint32_t appendText(char* dst, const char* src, uint32_t count) {
 // The first count characters of src; where src ends earlier, the rest of the
 // count is filled with zero bytes.
 void copyPadded(char* dst, const char* src, uint32_t count) {
-    const size_t n = boundedLength(src, count);
+    const size_t n = qelkit::terminatorWithin(src, count);
     std::memcpy(dst, src, n);
     std::memset(dst + n, 0, count - n);
 }
@@ -42,7 +39,7 @@ struct AppendPlan {
 };
 
 AppendPlan planAppend(char* dst, uint32_t dstSize, uint32_t length, uint32_t count) {
-    const size_t real = boundedLength(dst, dstSize);
+    const size_t real = qelkit::terminatorWithin(dst, dstSize);
     AppendPlan plan{dst + real, 0, false};
     if (real == dstSize) return plan;  // no terminator: nothing may be added
     const uint64_t stated = uint64_t(length) + count + 1;
@@ -105,7 +102,7 @@ QEL_RESULT QELAPI qel_strcat(char* dst, uint32_t dstSize, uint32_t length, const
 }
 
 QEL_RESULT QELAPI qel_strcat2(char* dst, uint32_t dstSize, const char* src) {
-    return qel_strcat(dst, dstSize, static_cast<uint32_t>(boundedLength(dst, dstSize)), src,
+    return qel_strcat(dst, dstSize, static_cast<uint32_t>(qelkit::terminatorWithin(dst, dstSize)), src,
                       static_cast<uint32_t>(std::strlen(src)));
 }
 
@@ -118,7 +115,7 @@ QEL_RESULT QELAPI qel_strcat_amap(char* dst, uint32_t dstSize, uint32_t length, 
 }
 
 QEL_RESULT QELAPI qel_strcat_amap2(char* dst, uint32_t dstSize, const char* src) {
-    return qel_strcat_amap(dst, dstSize, static_cast<uint32_t>(boundedLength(dst, dstSize)), src,
+    return qel_strcat_amap(dst, dstSize, static_cast<uint32_t>(qelkit::terminatorWithin(dst, dstSize)), src,
                            static_cast<uint32_t>(std::strlen(src)));
 }
 

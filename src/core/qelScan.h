@@ -9,7 +9,8 @@ namespace qelkit {
 // when there is none: strnlen, on the library's own vector loop on Windows,
 // whose C run times (Wine's among them) may walk it byte by byte. The
 // bytes of s are read only up to the first zero byte or the limit, whichever
-// comes first, as far as the page size can tell.
+// comes first, as far as the page size can tell; with a zero limit nothing is
+// read, and s may be null.
 size_t terminatorWithin(const char* s, size_t limit);
 
 // Whether the first n bytes of a and b agree: memcmp's test for equality,
